@@ -1,0 +1,108 @@
+// CPU stand-in for the subset of the CUDA runtime API that this project uses.
+//
+// "Device" memory is host memory, kernels run on a persistent pool of worker
+// threads (every block on one worker, its threads as a loop or as fibers when
+// they meet at a barrier), and the default stream is the calling thread
+// itself: every call, launches included, has finished when it returns, which
+// orders uploads, launches and copies exactly as the default stream does.
+#pragma once
+
+#include <cstddef>
+#include <tuple>
+#include <utility>
+
+struct uint3 {
+  unsigned int x, y, z;
+};
+
+struct dim3 {
+  unsigned int x, y, z;
+  constexpr dim3(unsigned int vx = 1, unsigned int vy = 1, unsigned int vz = 1) : x(vx), y(vy), z(vz) {}
+};
+
+enum cudaError_t {
+  cudaSuccess = 0,
+  cudaErrorInvalidValue = 1,
+  cudaErrorMemoryAllocation = 2,
+  cudaErrorInvalidConfiguration = 9,
+  cudaErrorInvalidSymbol = 13,
+  cudaErrorInvalidDevicePointer = 17,
+  cudaErrorInvalidMemcpyDirection = 21,
+  cudaErrorLaunchFailure = 719,
+};
+
+enum cudaMemcpyKind {
+  cudaMemcpyHostToHost = 0,
+  cudaMemcpyHostToDevice = 1,
+  cudaMemcpyDeviceToHost = 2,
+  cudaMemcpyDeviceToDevice = 3,
+  cudaMemcpyDefault = 4,
+};
+
+struct cpu_cuda_stream;
+using cudaStream_t = cpu_cuda_stream*;
+
+cudaError_t cudaMalloc(void** device_pointer, std::size_t bytes);
+cudaError_t cudaFree(void* device_pointer);
+cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes, cudaMemcpyKind kind);
+cudaError_t cudaDeviceSynchronize();
+cudaError_t cudaGetLastError();
+cudaError_t cudaPeekAtLastError();
+const char* cudaGetErrorString(cudaError_t error);
+
+template <typename T>
+cudaError_t cudaMalloc(T** device_pointer, std::size_t bytes) {
+  return cudaMalloc(reinterpret_cast<void**>(device_pointer), bytes);
+}
+
+namespace cpu_cuda::detail {
+
+cudaError_t copy_to_symbol(void* symbol, std::size_t symbol_bytes, const void* source, std::size_t bytes,
+                           std::size_t offset, cudaMemcpyKind kind);
+cudaError_t copy_from_symbol(void* destination, const void* symbol, std::size_t symbol_bytes, std::size_t bytes,
+                             std::size_t offset, cudaMemcpyKind kind);
+
+// One GPU thread of a launch: the kernel and a copy of its arguments.
+using thread_body = void (*)(const void* closure);
+cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block, std::size_t shared_bytes,
+                   cudaStream_t stream);
+
+template <typename... Params>
+struct kernel_closure {
+  void (*kernel)(Params...);
+  std::tuple<Params...> arguments;
+
+  static void run_thread(const void* self) {
+    const auto& closure = *static_cast<const kernel_closure*>(self);
+    std::apply(closure.kernel, closure.arguments);
+  }
+};
+
+template <typename... Params, std::size_t... I>
+kernel_closure<Params...> bind_arguments(void (*kernel)(Params...), void** args, std::index_sequence<I...>) {
+  return {kernel, std::tuple<Params...>(*static_cast<Params*>(args[I])...)};
+}
+
+}  // namespace cpu_cuda::detail
+
+// Symbols are the host objects that stand for constant memory.
+template <typename T>
+cudaError_t cudaMemcpyToSymbol(T& symbol, const void* source, std::size_t bytes, std::size_t offset = 0,
+                               cudaMemcpyKind kind = cudaMemcpyHostToDevice) {
+  return cpu_cuda::detail::copy_to_symbol(&symbol, sizeof(T), source, bytes, offset, kind);
+}
+
+template <typename T>
+cudaError_t cudaMemcpyFromSymbol(void* destination, const T& symbol, std::size_t bytes, std::size_t offset = 0,
+                                 cudaMemcpyKind kind = cudaMemcpyDeviceToHost) {
+  return cpu_cuda::detail::copy_from_symbol(destination, &symbol, sizeof(T), bytes, offset, kind);
+}
+
+// Like the device, the launch copies the parameter values behind args; the
+// grid has run to completion when the call returns.
+template <typename... Params>
+cudaError_t cudaLaunchKernel(void (*kernel)(Params...), dim3 grid, dim3 block, void** args,
+                             std::size_t shared_bytes = 0, cudaStream_t stream = nullptr) {
+  const auto closure = cpu_cuda::detail::bind_arguments(kernel, args, std::index_sequence_for<Params...>{});
+  return cpu_cuda::detail::launch(&decltype(closure)::run_thread, &closure, grid, block, shared_bytes, stream);
+}

@@ -1,0 +1,21 @@
+// Test-only controls of the CPU stand-in. Nothing in the library or the
+// entry points calls these.
+#pragma once
+
+#include "cpu_cuda/runtime.h"
+
+namespace cpu_cuda::testing {
+
+enum class runtime_call { malloc, free, memcpy, memcpy_to_symbol, memcpy_from_symbol, launch };
+
+// The call of the given kind that comes after `calls_to_pass` successful ones
+// fails with `error` (and records it as the last error, as a device would).
+void fail_call(runtime_call call, cudaError_t error, int calls_to_pass = 0);
+void clear_failures();
+
+// Rebuilds the worker pool with this many threads in all (the calling thread
+// counts as one); 0 means one per core.
+void set_worker_count(int workers);
+int worker_count();
+
+}  // namespace cpu_cuda::testing

@@ -1,0 +1,251 @@
+// Running a grid: blocks are the tasks of the worker pool; inside a block the
+// threads run one after the other on the worker.
+//
+// Thread 0 runs on the worker's own stack. If it finishes without reaching a
+// barrier, the kernel has none (a barrier must be reached by every thread of
+// a block), and the other threads run as a plain loop: no fiber at all. If it
+// reaches one, the block switches to fibers: thread 0 stays on the worker's
+// stack and leads, every other thread gets a fiber, and at each barrier the
+// leader resumes every unfinished fiber until it reaches the same barrier.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <boost/context/fiber.hpp>
+
+#include "cpu_cuda/device.h"
+#include "detail/errors.h"
+#include "detail/worker_pool.h"
+
+thread_local uint3 threadIdx;
+thread_local uint3 blockIdx;
+thread_local dim3 blockDim;
+thread_local dim3 gridDim;
+
+namespace cpu_cuda::detail {
+namespace {
+
+namespace ctx = boost::context;
+
+constexpr unsigned max_threads_per_block = 1024;
+constexpr unsigned max_grid_y_z = 65535;
+constexpr unsigned max_grid_x = 2147483647u;
+// Enough for the kernels and the math library; only touched pages cost.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t fiber_stack_bytes = 1u << 20;
+#else
+constexpr std::size_t fiber_stack_bytes = 256u << 10;
+#endif
+// More tasks than workers, so that uneven blocks still balance.
+constexpr int tasks_per_worker = 8;
+
+[[noreturn]] void fatal(const char* what) {
+  std::fprintf(stderr, "cpu_cuda: %s\n", what);
+  std::abort();
+}
+
+// Fiber stacks of one worker, kept for the life of the pool so that a launch
+// maps no memory. A guard page below each stack turns an overflow into a
+// fault instead of silent corruption.
+class stack_pool {
+ public:
+  stack_pool() = default;
+  stack_pool(const stack_pool&) = delete;
+  stack_pool& operator=(const stack_pool&) = delete;
+  ~stack_pool() {
+    for (auto& stack : free_) munmap(static_cast<char*>(stack.sp) - stack.size - page(), stack.size + page());
+  }
+
+  ctx::stack_context take() {
+    if (!free_.empty()) {
+      const ctx::stack_context stack = free_.back();
+      free_.pop_back();
+      return stack;
+    }
+    void* base = mmap(nullptr, fiber_stack_bytes + page(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                      -1, 0);
+    if (base == MAP_FAILED) fatal("cannot map a fiber stack");
+    mprotect(base, page(), PROT_NONE);
+    ctx::stack_context stack;
+    stack.size = fiber_stack_bytes;
+    stack.sp = static_cast<char*>(base) + page() + fiber_stack_bytes;
+    return stack;
+  }
+  void give_back(const ctx::stack_context& stack) { free_.push_back(stack); }
+
+ private:
+  static std::size_t page() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+  std::vector<ctx::stack_context> free_;
+};
+
+struct stack_lease {
+  stack_pool* stacks;
+  ctx::stack_context allocate() { return stacks->take(); }
+  void deallocate(ctx::stack_context& stack) noexcept { stacks->give_back(stack); }
+};
+
+struct launch_job {
+  thread_body body;
+  const void* closure;
+  dim3 grid;
+  dim3 block;
+  unsigned long long blocks;
+  unsigned long long blocks_per_task;
+};
+
+// What a worker knows of the block it runs.
+struct block_run {
+  const launch_job* job = nullptr;
+  unsigned threads = 0;
+  bool fibers_started = false;
+  bool leader_finished = false;
+  std::vector<ctx::fiber> threads_fibers;  // index t: resumes thread t (t >= 1)
+  std::vector<ctx::fiber> resumers;        // index t: what thread t returns to at a barrier
+  std::vector<char> finished;
+};
+
+struct worker_state {
+  stack_pool stacks;
+  block_run block;
+};
+
+thread_local worker_state* current_worker = nullptr;
+
+// One state per worker index, kept across launches so that fiber stacks are
+// mapped once. Launches hold the mutex: the grid of one runs after the other.
+std::mutex launch_mutex;
+std::vector<std::unique_ptr<worker_state>> worker_states;
+
+uint3 index_in(unsigned long long linear, dim3 extent) {
+  uint3 index;
+  index.x = static_cast<unsigned>(linear % extent.x);
+  linear /= extent.x;
+  index.y = static_cast<unsigned>(linear % extent.y);
+  index.z = static_cast<unsigned>(linear / extent.y);
+  return index;
+}
+
+void set_thread(const block_run& run, unsigned thread) { threadIdx = index_in(thread, run.job->block); }
+
+void resume_thread(block_run& run, unsigned thread) {
+  set_thread(run, thread);
+  run.threads_fibers[thread] = std::move(run.threads_fibers[thread]).resume();
+}
+
+// Every unfinished fiber runs until its next barrier or its end.
+void resume_followers(block_run& run) {
+  for (unsigned thread = 1; thread < run.threads; ++thread) {
+    if (!run.finished[thread]) resume_thread(run, thread);
+  }
+}
+
+void start_fibers(worker_state& worker) {
+  block_run& run = worker.block;
+  run.fibers_started = true;
+  run.threads_fibers.clear();
+  run.resumers.clear();
+  run.resumers.resize(run.threads);
+  run.finished.assign(run.threads, 0);
+  run.threads_fibers.emplace_back();  // thread 0 is the leader, on the worker's stack
+  for (unsigned thread = 1; thread < run.threads; ++thread) {
+    run.threads_fibers.emplace_back(std::allocator_arg, stack_lease{&worker.stacks},
+                                    [&run, thread](ctx::fiber&& resumer) {
+                                      run.resumers[thread] = std::move(resumer);
+                                      run.job->body(run.job->closure);
+                                      run.finished[thread] = 1;
+                                      return std::move(run.resumers[thread]);
+                                    });
+  }
+}
+
+void run_block(worker_state& worker, const launch_job& job, unsigned long long block) {
+  block_run& run = worker.block;
+  run.job = &job;
+  run.threads = job.block.x * job.block.y * job.block.z;
+  run.fibers_started = false;
+  run.leader_finished = false;
+  blockIdx = index_in(block, job.grid);
+
+  set_thread(run, 0);
+  job.body(job.closure);
+  run.leader_finished = true;
+  if (!run.fibers_started) {
+    for (unsigned thread = 1; thread < run.threads; ++thread) {
+      set_thread(run, thread);
+      job.body(job.closure);
+    }
+    return;
+  }
+  // Threads that outlive the leader: each round takes them all to their next
+  // barrier, which they share, or to their end.
+  while (std::find(run.finished.begin() + 1, run.finished.end(), 0) != run.finished.end()) resume_followers(run);
+  run.threads_fibers.clear();
+  run.resumers.clear();
+}
+
+void run_blocks(void* context, int task, int worker_index) {
+  const auto& job = *static_cast<const launch_job*>(context);
+  worker_state& worker = *worker_states[static_cast<std::size_t>(worker_index)];
+  current_worker = &worker;
+  blockDim = job.block;
+  gridDim = job.grid;
+  const unsigned long long first = static_cast<unsigned long long>(task) * job.blocks_per_task;
+  const unsigned long long last = std::min(job.blocks, first + job.blocks_per_task);
+  for (unsigned long long block = first; block < last; ++block) run_block(worker, job, block);
+  current_worker = nullptr;
+}
+
+bool valid_configuration(dim3 grid, dim3 block) {
+  const unsigned long long threads = 1ull * block.x * block.y * block.z;
+  return block.x >= 1 && block.y >= 1 && block.z >= 1 && threads <= max_threads_per_block && grid.x >= 1 &&
+         grid.x <= max_grid_x && grid.y >= 1 && grid.y <= max_grid_y_z && grid.z >= 1 && grid.z <= max_grid_y_z;
+}
+
+}  // namespace
+
+cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block, std::size_t shared_bytes,
+                   cudaStream_t stream) {
+  static_cast<void>(shared_bytes);  // blocks own their static shared storage; none is dynamic here
+  static_cast<void>(stream);        // one stream: the caller's
+  if (const cudaError_t injected = injected_failure(call_kind::launch)) return record(injected);
+  if (!valid_configuration(grid, block)) return record(cudaErrorInvalidConfiguration);
+
+  launch_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
+  std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
+  worker_pool& workers = pool();
+  if (worker_states.size() < static_cast<std::size_t>(workers.size())) worker_states.resize(workers.size());
+  for (auto& state : worker_states) {
+    if (!state) state = std::make_unique<worker_state>();
+  }
+  const unsigned long long max_tasks = 1ull * workers.size() * tasks_per_worker;
+  job.blocks_per_task = (job.blocks + max_tasks - 1) / max_tasks;
+  const auto tasks = static_cast<int>((job.blocks + job.blocks_per_task - 1) / job.blocks_per_task);
+  workers.run(tasks, &run_blocks, &job);
+  return cudaSuccess;
+}
+
+}  // namespace cpu_cuda::detail
+
+void __syncthreads() {
+  using namespace cpu_cuda::detail;
+  if (current_worker == nullptr) fatal("__syncthreads called outside a kernel");
+  block_run& run = current_worker->block;
+  if (run.threads == 1) return;
+  const unsigned thread = threadIdx.x + blockDim.x * (threadIdx.y + blockDim.y * threadIdx.z);
+  if (thread == 0 && !run.leader_finished) {
+    if (!run.fibers_started) start_fibers(*current_worker);
+    resume_followers(run);
+    set_thread(run, 0);
+    return;
+  }
+  if (!run.fibers_started) {
+    fatal("__syncthreads reached by a thread of a block whose thread 0 finished without reaching it");
+  }
+  run.resumers[thread] = std::move(run.resumers[thread]).resume();
+}

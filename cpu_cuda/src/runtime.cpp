@@ -1,0 +1,285 @@
+// Memory, copies, constant symbols and error state of the stand-in.
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "cpu_cuda/runtime.h"
+#include "cpu_cuda/testing.h"
+#include "detail/errors.h"
+#include "detail/worker_pool.h"
+
+namespace cpu_cuda::detail {
+namespace {
+
+thread_local cudaError_t last_error = cudaSuccess;
+
+// --- failure injection (tests only) ---
+
+struct planned_failure {
+  bool armed = false;
+  int calls_to_pass = 0;
+  cudaError_t error = cudaSuccess;
+};
+std::mutex failures_mutex;
+std::array<planned_failure, call_kinds> failures;
+std::atomic<bool> any_failure_armed{false};
+
+// --- memory ---
+
+constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
+constexpr std::size_t small_alignment = 256;  // what device allocations guarantee
+// Freed large mappings kept for reuse: a caller that allocates the same size
+// again finds its pages already faulted in.
+constexpr std::size_t cached_mappings = 4;
+// Copies at least this large are split over the worker pool, which also
+// spreads the page faults of a fresh destination over all cores.
+constexpr std::size_t parallel_copy_bytes = std::size_t{4} << 20;
+constexpr std::size_t copy_chunk_bytes = std::size_t{1} << 20;
+
+struct allocation {
+  std::size_t bytes;   // what the caller asked for
+  std::size_t mapped;  // 0 for a heap block, else the length of the mapping
+};
+
+std::mutex memory_mutex;
+std::map<std::uintptr_t, allocation> allocations;
+std::vector<std::pair<void*, std::size_t>> mapping_cache;
+
+std::size_t round_up(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
+
+void* map_huge(std::size_t length) {
+  // Over-map by one huge page so that the start can be aligned to one.
+  void* raw = mmap(nullptr, length + huge_page_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = round_up(start, huge_page_bytes);
+  if (aligned > start) munmap(raw, aligned - start);
+  const std::uintptr_t tail = aligned + length;
+  const std::uintptr_t raw_end = start + length + huge_page_bytes;
+  if (raw_end > tail) munmap(reinterpret_cast<void*>(tail), raw_end - tail);
+  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void release(void* pointer, const allocation& block) {
+  if (block.mapped == 0) {
+    std::free(pointer);
+    return;
+  }
+  mapping_cache.emplace_back(pointer, block.mapped);
+  if (mapping_cache.size() > cached_mappings) {
+    munmap(mapping_cache.front().first, mapping_cache.front().second);
+    mapping_cache.erase(mapping_cache.begin());
+  }
+}
+
+void* reuse_mapping(std::size_t length) {
+  const auto found = std::find_if(mapping_cache.begin(), mapping_cache.end(),
+                                  [length](const auto& mapping) { return mapping.second == length; });
+  if (found == mapping_cache.end()) return nullptr;
+  void* pointer = found->first;
+  mapping_cache.erase(found);
+  return pointer;
+}
+
+struct memory_teardown {
+  ~memory_teardown() {
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    for (const auto& mapping : mapping_cache) munmap(mapping.first, mapping.second);
+    mapping_cache.clear();
+  }
+} release_cached_mappings_at_unload;
+
+// Whether [pointer, pointer + bytes) lies inside one device allocation.
+bool is_device_range(const void* pointer, std::size_t bytes) {
+  const auto address = reinterpret_cast<std::uintptr_t>(pointer);
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  auto after = allocations.upper_bound(address);
+  if (after == allocations.begin()) return false;
+  const auto& [start, block] = *std::prev(after);
+  return address - start <= block.bytes && bytes <= block.bytes - (address - start);
+}
+
+struct copy_job {
+  char* destination;
+  const char* source;
+  std::size_t bytes;
+};
+
+void copy_chunk(void* context, int task, int) {
+  const auto& job = *static_cast<const copy_job*>(context);
+  const std::size_t begin = static_cast<std::size_t>(task) * copy_chunk_bytes;
+  std::memcpy(job.destination + begin, job.source + begin, std::min(copy_chunk_bytes, job.bytes - begin));
+}
+
+void copy_bytes(void* destination, const void* source, std::size_t bytes) {
+  if (bytes < parallel_copy_bytes) {
+    std::memmove(destination, source, bytes);
+    return;
+  }
+  const auto* from = static_cast<const char*>(source);
+  auto* to = static_cast<char*>(destination);
+  if (from < to + bytes && to < from + bytes) {  // overlapping ranges keep memmove's order
+    std::memmove(destination, source, bytes);
+    return;
+  }
+  copy_job job{to, from, bytes};
+  pool().run(static_cast<int>((bytes + copy_chunk_bytes - 1) / copy_chunk_bytes), &copy_chunk, &job);
+}
+
+bool valid_direction(cudaMemcpyKind kind, const void* destination, std::size_t destination_bytes, bool destination_is_symbol,
+                     const void* source, std::size_t source_bytes, bool source_is_symbol) {
+  const bool destination_on_device = destination_is_symbol || is_device_range(destination, destination_bytes);
+  const bool source_on_device = source_is_symbol || is_device_range(source, source_bytes);
+  switch (kind) {
+    case cudaMemcpyHostToHost: return !destination_on_device && !source_on_device;
+    case cudaMemcpyHostToDevice: return destination_on_device && !source_on_device;
+    case cudaMemcpyDeviceToHost: return !destination_on_device && source_on_device;
+    case cudaMemcpyDeviceToDevice: return destination_on_device && source_on_device;
+    case cudaMemcpyDefault: return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+cudaError_t record(cudaError_t error) {
+  if (error != cudaSuccess) last_error = error;
+  return error;
+}
+
+cudaError_t injected_failure(call_kind call) {
+  if (!any_failure_armed.load(std::memory_order_acquire)) return cudaSuccess;
+  std::lock_guard<std::mutex> lock(failures_mutex);
+  planned_failure& plan = failures[static_cast<std::size_t>(call)];
+  if (!plan.armed) return cudaSuccess;
+  if (plan.calls_to_pass > 0) {
+    --plan.calls_to_pass;
+    return cudaSuccess;
+  }
+  plan.armed = false;
+  return plan.error;
+}
+
+cudaError_t copy_to_symbol(void* symbol, std::size_t symbol_bytes, const void* source, std::size_t bytes,
+                           std::size_t offset, cudaMemcpyKind kind) {
+  if (const cudaError_t injected = injected_failure(call_kind::memcpy_to_symbol)) return record(injected);
+  if (source == nullptr || offset > symbol_bytes || bytes > symbol_bytes - offset) return record(cudaErrorInvalidValue);
+  if (kind != cudaMemcpyHostToDevice && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
+    return record(cudaErrorInvalidMemcpyDirection);
+  }
+  if (!valid_direction(kind, symbol, bytes, true, source, bytes, false)) return record(cudaErrorInvalidValue);
+  std::memcpy(static_cast<char*>(symbol) + offset, source, bytes);
+  return cudaSuccess;
+}
+
+cudaError_t copy_from_symbol(void* destination, const void* symbol, std::size_t symbol_bytes, std::size_t bytes,
+                             std::size_t offset, cudaMemcpyKind kind) {
+  if (const cudaError_t injected = injected_failure(call_kind::memcpy_from_symbol)) return record(injected);
+  if (destination == nullptr || offset > symbol_bytes || bytes > symbol_bytes - offset) {
+    return record(cudaErrorInvalidValue);
+  }
+  if (kind != cudaMemcpyDeviceToHost && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
+    return record(cudaErrorInvalidMemcpyDirection);
+  }
+  if (!valid_direction(kind, destination, bytes, false, symbol, bytes, true)) return record(cudaErrorInvalidValue);
+  std::memcpy(destination, static_cast<const char*>(symbol) + offset, bytes);
+  return cudaSuccess;
+}
+
+}  // namespace cpu_cuda::detail
+
+using namespace cpu_cuda::detail;
+
+cudaError_t cudaMalloc(void** device_pointer, std::size_t bytes) {
+  if (device_pointer == nullptr) return record(cudaErrorInvalidValue);
+  *device_pointer = nullptr;
+  if (const cudaError_t injected = injected_failure(call_kind::malloc)) return record(injected);
+  if (bytes == 0) return cudaSuccess;
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  allocation block{bytes, 0};
+  void* pointer = nullptr;
+  if (bytes >= huge_page_bytes) {
+    block.mapped = round_up(bytes, huge_page_bytes);
+    pointer = reuse_mapping(block.mapped);
+    if (pointer == nullptr) pointer = map_huge(block.mapped);
+  } else {
+    pointer = std::aligned_alloc(small_alignment, round_up(bytes, small_alignment));
+  }
+  if (pointer == nullptr) return record(cudaErrorMemoryAllocation);
+  allocations.emplace(reinterpret_cast<std::uintptr_t>(pointer), block);
+  *device_pointer = pointer;
+  return cudaSuccess;
+}
+
+cudaError_t cudaFree(void* device_pointer) {
+  if (const cudaError_t injected = injected_failure(call_kind::free)) return record(injected);
+  if (device_pointer == nullptr) return cudaSuccess;
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  const auto found = allocations.find(reinterpret_cast<std::uintptr_t>(device_pointer));
+  if (found == allocations.end()) return record(cudaErrorInvalidDevicePointer);
+  release(device_pointer, found->second);
+  allocations.erase(found);
+  return cudaSuccess;
+}
+
+cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes, cudaMemcpyKind kind) {
+  if (const cudaError_t injected = injected_failure(call_kind::memcpy)) return record(injected);
+  if (bytes == 0) return cudaSuccess;
+  if (destination == nullptr || source == nullptr) return record(cudaErrorInvalidValue);
+  if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) return record(cudaErrorInvalidMemcpyDirection);
+  if (!valid_direction(kind, destination, bytes, false, source, bytes, false)) return record(cudaErrorInvalidValue);
+  copy_bytes(destination, source, bytes);
+  return cudaSuccess;
+}
+
+cudaError_t cudaDeviceSynchronize() { return cudaSuccess; }
+
+cudaError_t cudaGetLastError() {
+  const cudaError_t error = last_error;
+  last_error = cudaSuccess;
+  return error;
+}
+
+cudaError_t cudaPeekAtLastError() { return last_error; }
+
+const char* cudaGetErrorString(cudaError_t error) {
+  switch (error) {
+    case cudaSuccess: return "no error";
+    case cudaErrorInvalidValue: return "invalid argument";
+    case cudaErrorMemoryAllocation: return "out of memory";
+    case cudaErrorInvalidConfiguration: return "invalid configuration argument";
+    case cudaErrorInvalidSymbol: return "invalid device symbol";
+    case cudaErrorInvalidDevicePointer: return "invalid device pointer";
+    case cudaErrorInvalidMemcpyDirection: return "invalid copy direction";
+    case cudaErrorLaunchFailure: return "unspecified launch failure";
+  }
+  return "unrecognized error code";
+}
+
+namespace cpu_cuda::testing {
+
+void fail_call(runtime_call call, cudaError_t error, int calls_to_pass) {
+  std::lock_guard<std::mutex> lock(failures_mutex);
+  failures[static_cast<std::size_t>(call)] = planned_failure{true, calls_to_pass, error};
+  any_failure_armed.store(true, std::memory_order_release);
+}
+
+void clear_failures() {
+  std::lock_guard<std::mutex> lock(failures_mutex);
+  failures.fill(planned_failure{});
+  any_failure_armed.store(false, std::memory_order_release);
+}
+
+void set_worker_count(int workers) { rebuild_pool(workers); }
+int worker_count() { return pool().size(); }
+
+}  // namespace cpu_cuda::testing
