@@ -303,19 +303,26 @@ __global__ void kiv_gpu_mrg32k3a_kernel2(int np, int N, T* d_P) {
   T spare = static_cast<T>(NAN);
   if (np <= 0) return;
 
-  for (int i = 0; i < np; ++i) {
-    P[(i & 15) * mrg32k3a_stage_stride + static_cast<int>(t)] = mrg32k3a_draw<D, T>(v1, v2, spare);
-    if ((i & 15) == 15) {
-      __syncthreads();
-      for (unsigned int j = 0; j < mrg32k3a_chunk; ++j) {
-        if (static_cast<int>(o) < N) {
-          d_P[static_cast<int>(o)] = P[static_cast<int>(l) * mrg32k3a_stage_stride + static_cast<int>(16u * g + j)];
-        }
-        o += unp;
-      }
-      o = o - mrg32k3a_chunk * unp + mrg32k3a_chunk;
-      __syncthreads();
+  // Iteration i goes to row i mod 16; each full chunk of 16 is written out
+  // between two barriers. Iterations of an incomplete last chunk are drawn
+  // and dropped.
+  const int chunks = np / mrg32k3a_chunk;
+  for (int chunk = 0; chunk < chunks; ++chunk) {
+    for (int r = 0; r < mrg32k3a_chunk; ++r) {
+      P[r * mrg32k3a_stage_stride + static_cast<int>(t)] = mrg32k3a_draw<D, T>(v1, v2, spare);
     }
+    __syncthreads();
+    for (unsigned int j = 0; j < mrg32k3a_chunk; ++j) {
+      if (static_cast<int>(o) < N) {
+        d_P[static_cast<int>(o)] = P[static_cast<int>(l) * mrg32k3a_stage_stride + static_cast<int>(16u * g + j)];
+      }
+      o += unp;
+    }
+    o = o - mrg32k3a_chunk * unp + mrg32k3a_chunk;
+    __syncthreads();
+  }
+  for (int r = 0; r < np % mrg32k3a_chunk; ++r) {
+    P[r * mrg32k3a_stage_stride + static_cast<int>(t)] = mrg32k3a_draw<D, T>(v1, v2, spare);
   }
 }
 

@@ -42,6 +42,8 @@ constexpr std::size_t fiber_stack_bytes = 1u << 20;
 #else
 constexpr std::size_t fiber_stack_bytes = 256u << 10;
 #endif
+constexpr std::size_t stack_colours = 61;
+constexpr std::size_t stack_colour_bytes = 64;
 // More tasks than workers, so that uneven blocks still balance.
 constexpr int tasks_per_worker = 8;
 
@@ -59,7 +61,7 @@ class stack_pool {
   stack_pool(const stack_pool&) = delete;
   stack_pool& operator=(const stack_pool&) = delete;
   ~stack_pool() {
-    for (auto& stack : free_) munmap(static_cast<char*>(stack.sp) - stack.size - page(), stack.size + page());
+    for (auto& stack : free_) munmap(static_cast<char*>(stack.sp) - stack.size - page(), fiber_stack_bytes + page());
   }
 
   ctx::stack_context take() {
@@ -72,9 +74,13 @@ class stack_pool {
                       -1, 0);
     if (base == MAP_FAILED) fatal("cannot map a fiber stack");
     mprotect(base, page(), PROT_NONE);
+    // Stacks all start at the same offset within a page, so the hot frames
+    // of a block's fibers would compete for the same cache sets; shifting
+    // each stack's top by a different multiple of a cache line spreads them.
+    const std::size_t shift = (mapped_++ % stack_colours) * stack_colour_bytes;
     ctx::stack_context stack;
-    stack.size = fiber_stack_bytes;
-    stack.sp = static_cast<char*>(base) + page() + fiber_stack_bytes;
+    stack.size = fiber_stack_bytes - shift;
+    stack.sp = static_cast<char*>(base) + page() + fiber_stack_bytes - shift;
     return stack;
   }
   void give_back(const ctx::stack_context& stack) { free_.push_back(stack); }
@@ -82,6 +88,7 @@ class stack_pool {
  private:
   static std::size_t page() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
   std::vector<ctx::stack_context> free_;
+  std::size_t mapped_ = 0;
 };
 
 struct stack_lease {
@@ -104,9 +111,12 @@ struct block_run {
   const launch_job* job = nullptr;
   unsigned threads = 0;
   bool fibers_started = false;
-  bool leader_finished = false;
-  std::vector<ctx::fiber> threads_fibers;  // index t: resumes thread t (t >= 1)
-  std::vector<ctx::fiber> resumers;        // index t: what thread t returns to at a barrier
+  bool plain_loop = false;  // thread 0 finished without a barrier: the rest run as a loop
+  unsigned running = 0;   // the thread that has the worker now
+  unsigned previous = 0;  // the thread that handed it over
+  // parked[t] resumes thread t; parked[0] is the leader on the worker's own
+  // stack, or, once the leader has finished, the block runner waiting there.
+  std::vector<ctx::fiber> parked;
   std::vector<char> finished;
 };
 
@@ -123,6 +133,7 @@ std::mutex launch_mutex;
 std::vector<std::unique_ptr<worker_state>> worker_states;
 
 uint3 index_in(unsigned long long linear, dim3 extent) {
+  if (extent.y == 1 && extent.z == 1) return {static_cast<unsigned>(linear), 0, 0};  // no divisions per thread
   uint3 index;
   index.x = static_cast<unsigned>(linear % extent.x);
   linear /= extent.x;
@@ -133,34 +144,47 @@ uint3 index_in(unsigned long long linear, dim3 extent) {
 
 void set_thread(const block_run& run, unsigned thread) { threadIdx = index_in(thread, run.job->block); }
 
-void resume_thread(block_run& run, unsigned thread) {
-  set_thread(run, thread);
-  run.threads_fibers[thread] = std::move(run.threads_fibers[thread]).resume();
+// The unfinished thread after `thread` in ring order, or `thread` itself
+// when no other is left.
+unsigned next_unfinished(const block_run& run, unsigned thread) {
+  for (unsigned step = 1; step < run.threads; ++step) {
+    const unsigned candidate = (thread + step) % run.threads;
+    if (!run.finished[candidate]) return candidate;
+  }
+  return thread;
 }
 
-// Every unfinished fiber runs until its next barrier or its end.
-void resume_followers(block_run& run) {
-  for (unsigned thread = 1; thread < run.threads; ++thread) {
-    if (!run.finished[thread]) resume_thread(run, thread);
-  }
+// Hands the worker from the running thread to `next`, and returns when some
+// thread hands it back. Threads pass the worker around the ring, so between
+// two turns of one thread every other unfinished thread has had a turn:
+// that is the barrier.
+void switch_to(block_run& run, unsigned next) {
+  run.previous = run.running;
+  run.running = next;
+  set_thread(run, next);
+  ctx::fiber handed_back_by = std::move(run.parked[next]).resume();
+  run.parked[run.previous] = std::move(handed_back_by);
 }
 
 void start_fibers(worker_state& worker) {
   block_run& run = worker.block;
   run.fibers_started = true;
-  run.threads_fibers.clear();
-  run.resumers.clear();
-  run.resumers.resize(run.threads);
   run.finished.assign(run.threads, 0);
-  run.threads_fibers.emplace_back();  // thread 0 is the leader, on the worker's stack
+  run.parked.clear();
+  run.parked.emplace_back();  // filled when the leader first hands over
   for (unsigned thread = 1; thread < run.threads; ++thread) {
-    run.threads_fibers.emplace_back(std::allocator_arg, stack_lease{&worker.stacks},
-                                    [&run, thread](ctx::fiber&& resumer) {
-                                      run.resumers[thread] = std::move(resumer);
-                                      run.job->body(run.job->closure);
-                                      run.finished[thread] = 1;
-                                      return std::move(run.resumers[thread]);
-                                    });
+    run.parked.emplace_back(std::allocator_arg, stack_lease{&worker.stacks}, [&run, thread](ctx::fiber&& from) {
+      run.parked[run.previous] = std::move(from);
+      run.job->body(run.job->closure);
+      run.finished[thread] = 1;
+      // With no other thread left, slot 0 holds the block runner.
+      const unsigned next = next_unfinished(run, thread);
+      const unsigned to = next == thread ? 0 : next;
+      run.previous = thread;
+      run.running = to;
+      set_thread(run, to);
+      return std::move(run.parked[to]);
+    });
   }
 }
 
@@ -169,24 +193,26 @@ void run_block(worker_state& worker, const launch_job& job, unsigned long long b
   run.job = &job;
   run.threads = job.block.x * job.block.y * job.block.z;
   run.fibers_started = false;
-  run.leader_finished = false;
+  run.plain_loop = false;
+  run.running = 0;
   blockIdx = index_in(block, job.grid);
 
   set_thread(run, 0);
   job.body(job.closure);
-  run.leader_finished = true;
   if (!run.fibers_started) {
+    run.plain_loop = true;
     for (unsigned thread = 1; thread < run.threads; ++thread) {
       set_thread(run, thread);
       job.body(job.closure);
     }
     return;
   }
-  // Threads that outlive the leader: each round takes them all to their next
-  // barrier, which they share, or to their end.
-  while (std::find(run.finished.begin() + 1, run.finished.end(), 0) != run.finished.end()) resume_followers(run);
-  run.threads_fibers.clear();
-  run.resumers.clear();
+  // The leader is done; the others go on around the ring without it, and
+  // the last to finish hands the worker back here.
+  run.finished[0] = 1;
+  const unsigned next = next_unfinished(run, 0);
+  if (next != 0) switch_to(run, next);
+  run.parked.clear();
 }
 
 void run_blocks(void* context, int task, int worker_index) {
@@ -236,16 +262,11 @@ void __syncthreads() {
   using namespace cpu_cuda::detail;
   if (current_worker == nullptr) fatal("__syncthreads called outside a kernel");
   block_run& run = current_worker->block;
-  if (run.threads == 1) return;
-  const unsigned thread = threadIdx.x + blockDim.x * (threadIdx.y + blockDim.y * threadIdx.z);
-  if (thread == 0 && !run.leader_finished) {
-    if (!run.fibers_started) start_fibers(*current_worker);
-    resume_followers(run);
-    set_thread(run, 0);
-    return;
-  }
   if (!run.fibers_started) {
-    fatal("__syncthreads reached by a thread of a block whose thread 0 finished without reaching it");
+    if (run.plain_loop) fatal("__syncthreads reached by a thread of a block whose thread 0 finished without reaching it");
+    if (run.threads == 1) return;
+    start_fibers(*current_worker);
   }
-  run.resumers[thread] = std::move(run.resumers[thread]).resume();
+  const unsigned next = next_unfinished(run, run.running);
+  if (next != run.running) switch_to(run, next);
 }
