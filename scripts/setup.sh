@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build and the tests need, when any is
+# missing. Sourced by run.sh and test.sh; needs root (apt-get) for a first run.
+set -euo pipefail
+
+kiv_packages=(
+  cmake make g++ pkg-config
+  libboost-context-dev      # fibers of the CPU stand-in
+  libgtest-dev libbenchmark-dev
+  octave liboctave-dev      # the MEX host
+  clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes
+)
+
+kiv_missing=()
+for package in "${kiv_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || kiv_missing+=("$package")
+done
+if ((${#kiv_missing[@]})); then
+  echo "Installing: ${kiv_missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${kiv_missing[@]}" >/dev/null
+fi
