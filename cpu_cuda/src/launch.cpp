@@ -19,6 +19,21 @@
 
 #include <boost/context/fiber.hpp>
 
+// AddressSanitizer must be told of every switch between stacks.
+#if defined(__SANITIZE_ADDRESS__)
+#define CPU_CUDA_ANNOTATE_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CPU_CUDA_ANNOTATE_FIBERS 1
+#endif
+#endif
+#ifndef CPU_CUDA_ANNOTATE_FIBERS
+#define CPU_CUDA_ANNOTATE_FIBERS 0
+#endif
+#if CPU_CUDA_ANNOTATE_FIBERS
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "cpu_cuda/device.h"
 #include "detail/errors.h"
 #include "detail/worker_pool.h"
@@ -91,9 +106,40 @@ class stack_pool {
   std::size_t mapped_ = 0;
 };
 
+struct stack_bounds {
+  const void* bottom = nullptr;
+  std::size_t size = 0;
+};
+
+// On the stack being left, just before a switch; no fake stack for a fiber
+// that will not run again.
+inline void leaving_stack(void** fake_stack, const stack_bounds& to) {
+#if CPU_CUDA_ANNOTATE_FIBERS
+  __sanitizer_start_switch_fiber(fake_stack, to.bottom, to.size);
+#else
+  static_cast<void>(fake_stack);
+  static_cast<void>(to);
+#endif
+}
+
+// On the stack just entered; learns the bounds of the stack that was left.
+inline void entered_stack(void* fake_stack, stack_bounds& from) {
+#if CPU_CUDA_ANNOTATE_FIBERS
+  __sanitizer_finish_switch_fiber(fake_stack, &from.bottom, &from.size);
+#else
+  static_cast<void>(fake_stack);
+  static_cast<void>(from);
+#endif
+}
+
 struct stack_lease {
   stack_pool* stacks;
-  ctx::stack_context allocate() { return stacks->take(); }
+  stack_bounds* bounds;
+  ctx::stack_context allocate() {
+    const ctx::stack_context stack = stacks->take();
+    *bounds = {static_cast<const char*>(stack.sp) - stack.size, stack.size};
+    return stack;
+  }
   void deallocate(ctx::stack_context& stack) noexcept { stacks->give_back(stack); }
 };
 
@@ -118,6 +164,7 @@ struct block_run {
   // stack, or, once the leader has finished, the block runner waiting there.
   std::vector<ctx::fiber> parked;
   std::vector<char> finished;
+  std::vector<stack_bounds> bounds;  // of each thread's stack, for the sanitizer
 };
 
 struct worker_state {
@@ -162,7 +209,10 @@ void switch_to(block_run& run, unsigned next) {
   run.previous = run.running;
   run.running = next;
   set_thread(run, next);
+  void* fake_stack = nullptr;
+  leaving_stack(&fake_stack, run.bounds[next]);
   ctx::fiber handed_back_by = std::move(run.parked[next]).resume();
+  entered_stack(fake_stack, run.bounds[run.previous]);
   run.parked[run.previous] = std::move(handed_back_by);
 }
 
@@ -170,10 +220,13 @@ void start_fibers(worker_state& worker) {
   block_run& run = worker.block;
   run.fibers_started = true;
   run.finished.assign(run.threads, 0);
+  run.bounds.assign(run.threads, stack_bounds{});
   run.parked.clear();
   run.parked.emplace_back();  // filled when the leader first hands over
   for (unsigned thread = 1; thread < run.threads; ++thread) {
-    run.parked.emplace_back(std::allocator_arg, stack_lease{&worker.stacks}, [&run, thread](ctx::fiber&& from) {
+    run.parked.emplace_back(std::allocator_arg, stack_lease{&worker.stacks, &run.bounds[thread]},
+                            [&run, thread](ctx::fiber&& from) {
+      entered_stack(nullptr, run.bounds[run.previous]);
       run.parked[run.previous] = std::move(from);
       run.job->body(run.job->closure);
       run.finished[thread] = 1;
@@ -183,6 +236,7 @@ void start_fibers(worker_state& worker) {
       run.previous = thread;
       run.running = to;
       set_thread(run, to);
+      leaving_stack(nullptr, run.bounds[to]);
       return std::move(run.parked[to]);
     });
   }

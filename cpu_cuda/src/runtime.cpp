@@ -279,6 +279,11 @@ void clear_failures() {
   any_failure_armed.store(false, std::memory_order_release);
 }
 
+int live_allocations() {
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  return static_cast<int>(allocations.size());
+}
+
 void set_worker_count(int workers) { rebuild_pool(workers); }
 int worker_count() { return pool().size(); }
 

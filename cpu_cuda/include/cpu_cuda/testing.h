@@ -13,6 +13,9 @@ enum class runtime_call { malloc, free, memcpy, memcpy_to_symbol, memcpy_from_sy
 void fail_call(runtime_call call, cudaError_t error, int calls_to_pass = 0);
 void clear_failures();
 
+// Device allocations not yet released.
+int live_allocations();
+
 // Rebuilds the worker pool with this many threads in all (the calling thread
 // counts as one); 0 means one per core.
 void set_worker_count(int workers);

@@ -1,0 +1,106 @@
+% Y = Kiv_normal_double (m, n, seed1, seed2, offset)
+%
+% An m-by-n matrix of standard normal random doubles (mean 0, variance 1),
+% made on the GPU by the Box-Muller transform of L'Ecuyer's MRG32k3a
+% generator. The same five arguments always give the same matrix.
+%
+% Inputs
+%   m, n     the size of the result; truncated toward zero (128.9 is 128).
+%            m*n must be a multiple of 16384 (256 blocks of 64 threads),
+%            otherwise: "m*n need to be a multiple of 64*256".
+%   seed1    three numbers: the start state of the first component. Each is
+%            truncated toward zero and taken modulo 2^32 (-1 is 4294967295).
+%   seed2    three numbers: the start state of the second component.
+%            seed1 and seed2 must not both be all zero.
+%   offset   how many positions of the uniform sequence to skip first, 0 to
+%            below 2^64; only the low 63 bits count. Each pair of values
+%            uses two positions.
+%
+% Output
+%   Y        m-by-n real double matrix. Thread t of block b (np = m*n/16384
+%            values each) writes r*sin(theta) and r*cos(theta) of each pair
+%            64 elements apart; with odd np its last value is a sine member.
+%
+% Example
+%   Y = Kiv_normal_double (1024, 1024, [12345 12345 12345], [12345 12345 12345], 0);
+%   [mean(Y(:)), std(Y(:))]   % about [0 1]
+%
+% See also Kiv_uniform_double.
+
+% The function itself is the MEX file beside this one; this file holds its
+% help text and its tests (run them with: test Kiv_normal_double).
+
+%!function z = mrg32k3a_reference (s1, s2, count)
+%!  m1 = 4294967087; m2 = 4294944443;
+%!  z = zeros (count, 1);
+%!  for k = 1:count
+%!    p1 = mod (1403580 * s1(2) - 810728 * s1(1), m1);
+%!    p2 = mod (527612 * s2(3) - 1370589 * s2(1), m2);
+%!    s1 = [s1(2), s1(3), p1];
+%!    s2 = [s2(2), s2(3), p2];
+%!    if (p1 > p2)
+%!      z(k) = p1 - p2;
+%!    else
+%!      z(k) = p1 - p2 + m1;
+%!    endif
+%!  endfor
+%!endfunction
+
+%!function [s, c] = box_muller (z1, z2)
+%!  S = hex2num ("3DF000000D10000B");  # radius scale, nearest to 1/m1
+%!  A = hex2num ("3E1921FB68C8EB59");  # angle scale, 2*pi*S
+%!  r = sqrt (log (z1 * S) * -2);
+%!  s = r .* sin (z2 * A);
+%!  c = r .* cos (z2 * A);
+%!endfunction
+
+%!shared s1, s2
+%! s1 = [12345 12345 12345];
+%! s2 = [12345 12345 12345];
+
+%!test
+%! ## np = 1: thread t takes its radius from position t and its angle from t + 1.
+%! Y = Kiv_normal_double (128, 128, s1, s2, 0);
+%! assert (size (Y), [128 128]);
+%! assert (isa (Y, "double") && isreal (Y));
+%! z = mrg32k3a_reference (s1, s2, 11);
+%! assert (Y(1:10)(:), box_muller (z(1:10), z(2:11)), 1e-14);
+
+%!test
+%! ## np = 2: the sine and cosine members of one pair lie 64 elements apart.
+%! Y = Kiv_normal_double (128, 256, s1, s2, 0);
+%! z = mrg32k3a_reference (s1, s2, 8);
+%! [s, c] = box_muller (z([1 3 5 7]), z([2 4 6 8]));
+%! assert (Y(1:4)(:), s, 1e-14);
+%! assert (Y(65:68)(:), c, 1e-14);
+
+%!test
+%! Y = Kiv_normal_double (1024, 1024, [1 2 3], [4 5 6], 0);
+%! assert (abs (mean (Y(:))) < 5e-3);
+%! assert (abs (std (Y(:)) - 1) < 5e-3);
+%! assert (max (abs (Y(:))) < 6.67);
+%! assert (Kiv_normal_double (1024, 1024, [1 2 3], [4 5 6], 0), Y);
+
+%!test
+%! assert (size (Kiv_normal_double (0, 5, s1, s2, 0)), [0 5]);
+%! assert (Kiv_normal_double (128.9, 128, s1, s2, 0), Kiv_normal_double (128, 128, s1, s2, 0));
+%! assert (Kiv_normal_double (128, 128, s1, s2, 2^63), Kiv_normal_double (128, 128, s1, s2, 0));
+%! assert (Kiv_normal_double (128, 128, [4294967296 1 2], s2, 0), Kiv_normal_double (128, 128, [0 1 2], s2, 0));
+
+%!test
+%! try
+%!   Kiv_normal_double (100, 100, s1, s2, 0);
+%!   error ("not refused");
+%! catch err
+%!   assert (err.identifier, "Kiv_normal_double:multiple");
+%!   assert (err.message, "Kiv_normal_double: m*n need to be a multiple of 64*256");  # Octave names the function first
+%! end_try_catch
+
+%!assert (! isempty (strfind (get_help_text ("Kiv_normal_double"), "multiple of 16384")))
+
+%!error id=Kiv_normal_double:nargin Kiv_normal_double (128, 128, s1)
+%!error id=Kiv_normal_double:size Kiv_normal_double (NaN, 128, s1, s2, 0)
+%!error id=Kiv_normal_double:tooLarge Kiv_normal_double (65536, 65536, s1, s2, 0)
+%!error id=Kiv_normal_double:seed Kiv_normal_double (128, 128, [1 2], s2, 0)
+%!error id=Kiv_normal_double:zeroSeeds Kiv_normal_double (128, 128, [0 0 0], [0 0 0], 0)
+%!error id=Kiv_normal_double:offset Kiv_normal_double (128, 128, s1, s2, -5)

@@ -1,0 +1,148 @@
+% Y = Kiv_uniform_double (m, n, seed1, seed2, offset)
+%
+% An m-by-n matrix of uniform random doubles in (0, 1], made on the GPU by
+% L'Ecuyer's MRG32k3a generator. The same five arguments always give the
+% same matrix.
+%
+% Inputs
+%   m, n     the size of the result; truncated toward zero (128.9 is 128).
+%            m*n must be a multiple of 16384 (256 blocks of 64 threads),
+%            otherwise: "m*n need to be a multiple of 64*256".
+%   seed1    three numbers: the start state of the first component. Each is
+%            truncated toward zero and taken modulo 2^32 (-1 is 4294967295).
+%   seed2    three numbers: the start state of the second component.
+%            seed1 and seed2 must not both be all zero.
+%   offset   how many numbers of the sequence to skip first, 0 to below 2^64.
+%            Calls with offsets k, k + m*n, k + 2*m*n, ... give non-overlapping
+%            pieces of one long sequence. Only the low 63 bits count, so
+%            offsets 0 and 2^63 give the same matrix.
+%
+% Output
+%   Y        m-by-n real double matrix. Within each block of m*n/256 elements
+%            the numbers are interleaved over 64 threads: element
+%            b*64*np + k*64 + t (0-based, np = m*n/16384) holds sequence
+%            position np*(64*b + t) + k.
+%
+% Example
+%   Y = Kiv_uniform_double (1024, 1024, [12345 12345 12345], [12345 12345 12345], 0);
+%   mean (Y(:))   % about 0.5
+%
+% See also Kiv_normal_double.
+
+% The function itself is the MEX file beside this one; this file holds its
+% help text and its tests (run them with: test Kiv_uniform_double).
+
+%!function z = mrg32k3a_reference (s1, s2, count)
+%!  ## The textbook recurrence in exact double arithmetic: every product is below 2^53.
+%!  m1 = 4294967087; m2 = 4294944443;
+%!  z = zeros (count, 1);
+%!  for k = 1:count
+%!    p1 = mod (1403580 * s1(2) - 810728 * s1(1), m1);
+%!    p2 = mod (527612 * s2(3) - 1370589 * s2(1), m2);
+%!    s1 = [s1(2), s1(3), p1];
+%!    s2 = [s2(2), s2(3), p2];
+%!    if (p1 > p2)
+%!      z(k) = p1 - p2;
+%!    else
+%!      z(k) = p1 - p2 + m1;
+%!    endif
+%!  endfor
+%!endfunction
+
+%!shared s1, s2, scale
+%! s1 = [12345 12345 12345];
+%! s2 = [12345 12345 12345];
+%! scale = hex2num ("3DF000000D10000B");  # the double nearest to 1/m1
+
+%!test
+%! Y = Kiv_uniform_double (128, 128, s1, s2, 0);
+%! assert (size (Y), [128 128]);
+%! assert (isa (Y, "double") && isreal (Y));
+%! assert (Y(1), 545508589 * scale);       # the published first output
+%! z = mrg32k3a_reference (s1, s2, 20);
+%! assert (Y(1:20)(:), z * scale);          # np = 1: the sequence in order
+%! assert (all (Y(:) > 0 & Y(:) <= 1));
+
+%!test
+%! ## np = 3: thread t of block 0 starts at position 3t; its second value follows 64 elements later.
+%! Y = Kiv_uniform_double (16384, 3, s1, s2, 0);
+%! assert (size (Y), [16384 3]);
+%! z = mrg32k3a_reference (s1, s2, 7);
+%! assert ([Y(1) Y(2) Y(3) Y(65) Y(129) Y(66)], z([1 4 7 2 3 5])' * scale);
+
+%!test
+%! Y = Kiv_uniform_double (64, 256, s1, s2, 0);
+%! z = mrg32k3a_reference (s1, s2, 5);
+%! assert (size (Y), [64 256]);
+%! assert (Y(1:5)(:), z * scale);
+
+%!test
+%! assert (size (Kiv_uniform_double (0, 5, s1, s2, 0)), [0 5]);
+%! assert (size (Kiv_uniform_double (-0.5, 5, s1, s2, 0)), [0 5]);
+%! assert (Kiv_uniform_double (128.9, 128, s1, s2, 0), Kiv_uniform_double (128, 128, s1, s2, 0));
+
+%!test
+%! ## The same five arguments, the same matrix; other offsets, other numbers.
+%! A = Kiv_uniform_double (256, 256, [1 2 3], [4 5 6], 777);
+%! assert (Kiv_uniform_double (256, 256, [1 2 3], [4 5 6], 777), A);
+%! assert (! isequal (Kiv_uniform_double (256, 256, [1 2 3], [4 5 6], 778), A));
+
+%!test
+%! ## Seed elements: truncated toward zero, then modulo 2^32.
+%! base = Kiv_uniform_double (128, 128, [0 1 2], s2, 0);
+%! assert (Kiv_uniform_double (128, 128, [4294967296 1 2], s2, 0), base);
+%! assert (Kiv_uniform_double (128, 128, [-1 5 6], s2, 0), Kiv_uniform_double (128, 128, [4294967295 5 6], s2, 0));
+%! assert (Kiv_uniform_double (128, 128, [4294967295.7 5 6], s2, 0), Kiv_uniform_double (128, 128, [4294967295 5 6], s2, 0));
+%! assert (Kiv_uniform_double (128, 128, [12345.9 12345 12345], s2, 0), Kiv_uniform_double (128, 128, s1, s2, 0));
+%! ## Only the first three elements count; a single all-zero seed vector is accepted.
+%! assert (Kiv_uniform_double (128, 128, [s1 99], s2, 0), Kiv_uniform_double (128, 128, s1, s2, 0));
+%! assert (std (Kiv_uniform_double (128, 128, [0 0 0], s2, 0)(:)) > 0.2);
+
+%!test
+%! ## The offset skips positions: bit 63 is ignored, and 1e19 is exactly 10^19 = 2^63 + 776627963145224192.
+%! z = mrg32k3a_reference (s1, s2, 6);
+%! assert (Kiv_uniform_double (128, 128, s1, s2, 5)(1), z(6) * scale);
+%! assert (Kiv_uniform_double (128, 128, s1, s2, 2^63), Kiv_uniform_double (128, 128, s1, s2, 0));
+%! assert (Kiv_uniform_double (128, 128, s1, s2, 1e19), Kiv_uniform_double (128, 128, s1, s2, 776627963145224192));
+%! assert (! isequal (Kiv_uniform_double (128, 128, s1, s2, 1e19), Kiv_uniform_double (128, 128, s1, s2, 0)));
+
+%!test
+%! ## Pieces of one sequence: offset m*n continues where offset 0 ended (np = 1 keeps sequence order).
+%! z = mrg32k3a_reference (s1, s2, 16390);
+%! assert (Kiv_uniform_double (128, 128, s1, s2, 0)(end), z(16384) * scale);
+%! assert (Kiv_uniform_double (128, 128, s1, s2, 16384)(1:6)(:), z(16385:16390) * scale);
+
+%!test
+%! try
+%!   Kiv_uniform_double (100, 100, s1, s2, 0);
+%!   error ("not refused");
+%! catch err
+%!   assert (err.identifier, "Kiv_uniform_double:multiple");
+%!   assert (err.message, "Kiv_uniform_double: m*n need to be a multiple of 64*256");  # Octave names the function first
+%! end_try_catch
+
+%!assert (! isempty (strfind (get_help_text ("Kiv_uniform_double"), "multiple of 16384")))
+
+## Refused inputs: each raises its own error and Octave goes on.
+%!error id=Kiv_uniform_double:nargin Kiv_uniform_double (128, 128, s1, s2)
+%!error id=Kiv_uniform_double:nargin Kiv_uniform_double ()
+%!error id=Kiv_uniform_double:nargout [a, b] = Kiv_uniform_double (128, 128, s1, s2, 0)
+%!error <m must be finite> Kiv_uniform_double (NaN, 128, s1, s2, 0)
+%!error <n must be finite> Kiv_uniform_double (128, Inf, s1, s2, 0)
+%!error <m must not be negative> Kiv_uniform_double (-1, 16384, s1, s2, 0)
+%!error id=Kiv_uniform_double:size Kiv_uniform_double ("a", 128, s1, s2, 0)
+%!error id=Kiv_uniform_double:size Kiv_uniform_double ([], 128, s1, s2, 0)
+%!error id=Kiv_uniform_double:tooLarge Kiv_uniform_double (65536, 65536, s1, s2, 0)
+%!error id=Kiv_uniform_double:tooLarge Kiv_uniform_double (3e9, 0, s1, s2, 0)
+%!error <seed1 must be a real double array of at least 3 elements> Kiv_uniform_double (128, 128, [1 2], s2, 0)
+%!error id=Kiv_uniform_double:seed Kiv_uniform_double (128, 128, s1, int32 ([1 2 3]), 0)
+%!error id=Kiv_uniform_double:seed Kiv_uniform_double (128, 128, [1 2 3] + 1i, s2, 0)
+%!error <seed2\(2\) must be finite> Kiv_uniform_double (128, 128, s1, [1 NaN 3], 0)
+%!error <seed1\(3\) must be finite> Kiv_uniform_double (128, 128, [1 2 -Inf], s2, 0)
+%!error id=Kiv_uniform_double:seed Kiv_uniform_double (128, 128, [1 2 1e30], s2, 0)
+%!error id=Kiv_uniform_double:zeroSeeds Kiv_uniform_double (128, 128, [0 0 0], [0 4294967296 -0.5], 0)
+%!error <offset must be finite> Kiv_uniform_double (128, 128, s1, s2, NaN)
+%!error <offset must be finite> Kiv_uniform_double (128, 128, s1, s2, Inf)
+%!error <offset must not be negative> Kiv_uniform_double (128, 128, s1, s2, -1)
+%!error <offset must be below 2\^64> Kiv_uniform_double (128, 128, s1, s2, 2^64)
+%!error id=Kiv_uniform_double:offset Kiv_uniform_double (128, 128, s1, s2, 1 + 2i)
