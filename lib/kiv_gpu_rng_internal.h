@@ -1,5 +1,5 @@
-// Internals of the generator library that its tests reach: the constant
-// block and the two kernel templates. Not part of the public interface.
+// Internals of the generator library that its tests reach: the table
+// layout and the two kernel templates. Not part of the public interface.
 #pragma once
 
 #include "kiv_gpu_rng_lib.h"
@@ -7,11 +7,6 @@
 constexpr int mrg32k3a_matrix_words = 9;
 constexpr int mrg32k3a_table_matrices = 148;
 constexpr int mrg32k3a_table_words = mrg32k3a_table_matrices * mrg32k3a_matrix_words;  // 1332
-
-extern __constant__ unsigned int mrg32k3a_v1[3];
-extern __constant__ unsigned int mrg32k3a_A1[mrg32k3a_table_words];
-extern __constant__ unsigned int mrg32k3a_v2[3];
-extern __constant__ unsigned int mrg32k3a_A2[mrg32k3a_table_words];
 
 template <distribution_types D, typename T>
 __global__ void kiv_gpu_mrg32k3a_kernel(int np, T* d_P);

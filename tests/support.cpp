@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -7,6 +9,24 @@
 #ifndef KIV_TEST_DATA_DIR
 #error "KIV_TEST_DATA_DIR must name the folder of the reference data"
 #endif
+
+namespace {
+
+// Tests that need a device are skipped, with the reason, where there is none.
+class device_environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    int devices = 0;
+    const cudaError_t error = cudaGetDeviceCount(&devices);
+    if (error != cudaSuccess) GTEST_SKIP() << "no usable CUDA device: " << cudaGetErrorString(error);
+    if (devices == 0) GTEST_SKIP() << "no CUDA device";
+  }
+};
+
+[[maybe_unused]] const ::testing::Environment* const device_check =
+    ::testing::AddGlobalTestEnvironment(new device_environment);
+
+}  // namespace
 
 namespace ref {
 
@@ -33,4 +53,26 @@ std::vector<known_answer> load_known_answers() {
   return rows;
 }
 
+table skip_ahead_table(int component) {
+  const std::uint64_t m = component == 1 ? m1 : m2;
+  table words{};
+  for (int k = 0; k < mrg32k3a_table_matrices; ++k) {
+    const int g = k / 7;
+    const int d = k % 7 + 1;
+    const matrix a = power(step_matrix(component), static_cast<unsigned __int128>(d) << (3 * g), m);
+    for (int w = 0; w < 9; ++w) words[9 * k + w] = static_cast<unsigned int>(a[w]);
+  }
+  return words;
+}
+
 }  // namespace ref
+
+constant_block read_constant_block() {
+  constant_block block;
+  const bool read = cudaMemcpyFromSymbol(block.v1.data(), mrg32k3a_v1, sizeof block.v1) == cudaSuccess &&
+                    cudaMemcpyFromSymbol(block.v2.data(), mrg32k3a_v2, sizeof block.v2) == cudaSuccess &&
+                    cudaMemcpyFromSymbol(block.A1.data(), mrg32k3a_A1, sizeof block.A1) == cudaSuccess &&
+                    cudaMemcpyFromSymbol(block.A2.data(), mrg32k3a_A2, sizeof block.A2) == cudaSuccess;
+  if (!read) throw std::runtime_error("cannot read the constant block back");
+  return block;
+}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv_gpu_rng_internal.h"
+#include "kiv_gpu_rng_constant_block.h"
 
 namespace ref {
 
@@ -113,6 +113,12 @@ T uniform(std::uint32_t z) {
   }
 }
 
+using table = std::array<unsigned int, mrg32k3a_table_words>;
+
+// The skip-ahead table as it must be: matrix 7g + d - 1 is A^(d 8^g),
+// matrix 147 is A^(2^63).
+table skip_ahead_table(int component);
+
 // One row of tests/data/mrg32k3a_reference.csv.
 struct known_answer {
   std::string seed_name;
@@ -124,6 +130,13 @@ struct known_answer {
 std::vector<known_answer> load_known_answers();
 
 }  // namespace ref
+
+// The constant block as the last seeding call left it.
+struct constant_block {
+  std::array<unsigned int, 3> v1, v2;
+  ref::table A1, A2;
+};
+constant_block read_constant_block();
 
 // A device buffer pre-filled with a sentinel, so that a kernel that wrote
 // too little, or too much, shows.

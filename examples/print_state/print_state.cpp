@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kiv_gpu_rng_internal.h"  // the constant block, to show the advanced state
+#include "kiv_gpu_rng_constant_block.h"    // to show the advanced state
 
 int main(int argc, char** argv) {
   const unsigned long long offset = argc > 1 ? std::strtoull(argv[1], nullptr, 0) : 0;

@@ -46,6 +46,7 @@ cudaError_t cudaMalloc(void** device_pointer, std::size_t bytes);
 cudaError_t cudaFree(void* device_pointer);
 cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes, cudaMemcpyKind kind);
 cudaError_t cudaDeviceSynchronize();
+cudaError_t cudaGetDeviceCount(int* count);  // one device: the CPU
 cudaError_t cudaGetLastError();
 cudaError_t cudaPeekAtLastError();
 const char* cudaGetErrorString(cudaError_t error);

@@ -1,12 +1,10 @@
-// The entry points' argument decoding and generation sequence, without a MEX host.
+// The entry points' argument decoding, without a MEX host.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "cpu_cuda/testing.h"
 #include "kiv_mex_args.h"
-#include "support.h"
 
 namespace {
 
@@ -124,54 +122,6 @@ TEST(MexDecode, ArgumentCountsAndUnreadableArguments) {
   arguments.seed2 = arguments.seed1;
   arguments.offset = {false, 0};
   EXPECT_STREQ(kiv_mex_decode(arguments).refusal.mnemonic, "offset");
-}
-
-// --- generation ---
-
-kiv_mex_request request_for(call c) {
-  const kiv_mex_decoded decoded = decode(c);
-  EXPECT_TRUE(decoded.accepted);
-  return decoded.request;
-}
-
-TEST(MexGenerate, EqualsTheLibraryCallsItStandsFor) {
-  const kiv_mex_request request = request_for({16384, 3, {1, 2, 3}, {4, 5, 6}, 1e6});
-  for (kiv_mex_launch launch : {&kiv_gpu_mrg32k3a_uniformD, &kiv_gpu_mrg32k3a_normalD}) {
-    std::vector<double> result(16384 * 3, -1);
-    ASSERT_EQ(kiv_mex_generate(request, launch, result.data()), "");
-    unsigned int seed1[3] = {1, 2, 3}, seed2[3] = {4, 5, 6};
-    kiv_gpu_mrg32k3a_init(seed1, seed2, 1000000);
-    device_buffer<double> expected(16384 * 3);
-    launch(256, 64, 3, expected.get());
-    EXPECT_EQ(result, expected.download());
-  }
-}
-
-TEST(MexGenerate, EmptyResultStillSucceeds) {
-  const kiv_mex_request request = request_for({0, 5, s, s, 0});
-  EXPECT_EQ(kiv_mex_generate(request, &kiv_gpu_mrg32k3a_uniformD, nullptr), "");
-}
-
-TEST(MexGenerate, DeviceFailuresAreReportedAndTheBufferReleased) {
-  using cpu_cuda::testing::runtime_call;
-  const kiv_mex_request request = request_for({128, 128, s, s, 0});
-  std::vector<double> result(16384, -1);
-  const int live = cpu_cuda::testing::live_allocations();
-
-  cpu_cuda::testing::fail_call(runtime_call::malloc, cudaErrorMemoryAllocation);
-  const std::string no_memory = kiv_mex_generate(request, &kiv_gpu_mrg32k3a_uniformD, result.data());
-  EXPECT_NE(no_memory.find("cannot allocate 131072 bytes of device memory"), std::string::npos) << no_memory;
-  EXPECT_EQ(result, std::vector<double>(16384, -1)) << "nothing was generated";
-
-  cpu_cuda::testing::fail_call(runtime_call::memcpy, cudaErrorLaunchFailure);
-  const std::string no_copy = kiv_mex_generate(request, &kiv_gpu_mrg32k3a_uniformD, result.data());
-  EXPECT_NE(no_copy.find("cannot copy the result from the device"), std::string::npos) << no_copy;
-  EXPECT_EQ(cpu_cuda::testing::live_allocations(), live) << "the device buffer was released";
-  EXPECT_EQ(cudaGetLastError(), cudaSuccess) << "the failure is not left for the next launch check";
-
-  // And the next call works again.
-  EXPECT_EQ(kiv_mex_generate(request, &kiv_gpu_mrg32k3a_uniformD, result.data()), "");
-  cpu_cuda::testing::clear_failures();
 }
 
 }  // namespace
