@@ -1,0 +1,37 @@
+% The CUDA build of the MEX files in Octave. Without a usable device a call
+% ends in a clear Octave error and Octave keeps running; with one, the MEX
+% files' own test blocks run.
+% Run as: octave-cli --norc --no-history cuda_no_device_test.m <folder of the MEX files>
+args = argv ();
+addpath (args{1});
+functions = {"Kiv_uniform_double", "Kiv_normal_double"};
+try
+  Kiv_uniform_double (128, 128, [1 2 3], [4 5 6], 0);
+  has_device = true;
+catch
+  has_device = false;
+end_try_catch
+
+if (has_device)
+  ok = all (cellfun (@(f) test (f), functions));
+  exit (! ok);
+endif
+
+for k = 1:numel (functions)
+  for attempt = 1:2  # the failure leaves nothing behind that breaks the next call
+    try
+      feval (functions{k}, 128, 128, [1 2 3], [4 5 6], 0);
+      error ("%s returned without a device", functions{k});
+    catch err
+      assert (err.identifier, [functions{k} ":device"]);
+      assert (! isempty (strfind (err.message, "cannot allocate 131072 bytes of device memory")), err.message);
+    end_try_catch
+  endfor
+endfor
+% Argument errors still come first, before any device call.
+try
+  Kiv_uniform_double (100, 100, [1 2 3], [4 5 6], 0);
+catch err
+  assert (err.identifier, "Kiv_uniform_double:multiple");
+end_try_catch
+printf ("no CUDA device: both MEX files fail cleanly, Octave keeps running\n");
