@@ -1,9 +1,11 @@
 // Seeding and generation on the current platform, with a memset of the same
 // buffer as the bandwidth baseline of the same run. Values per second are the
-// "items" rate; ns_per_value_core is the time per value times the cores used.
+// "items" rate; the time per value per core is cores / rate.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "kiv_gpu_rng_lib.h"
@@ -12,8 +14,6 @@ namespace {
 
 unsigned int seed1[3] = {12345, 12345, 12345};
 unsigned int seed2[3] = {12345, 12345, 12345};
-
-double cores() { return static_cast<double>(std::thread::hardware_concurrency()); }
 
 void BM_init(benchmark::State& state) {
   unsigned long long offset = 0x123456789abcdefull;
@@ -26,20 +26,16 @@ BENCHMARK(BM_init);
 template <typename T>
 struct buffer {
   explicit buffer(std::size_t count) : count(count) {
-    cudaMalloc(&data, count * sizeof(T));
-    cudaMemset_warm();
+    if (cudaMalloc(&data, count * sizeof(T)) != cudaSuccess) throw std::runtime_error("cudaMalloc failed");
+    cudaMemset(data, 0, count * sizeof(T));  // fault the pages in once: the benchmarks time a warm buffer
   }
   ~buffer() { cudaFree(data); }
-  void cudaMemset_warm() { std::memset(data, 0, count * sizeof(T)); }  // fault the pages in once
   std::size_t count;
   T* data = nullptr;
 };
 
 void report(benchmark::State& state, std::size_t values) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values));
-  state.counters["ns_per_value_core"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * values) / cores() * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Direct layout as the entry points launch it: 256 blocks of 64 threads.
@@ -66,7 +62,7 @@ void BM_memset(benchmark::State& state) {
   const std::size_t bytes = static_cast<std::size_t>(state.range(0));
   buffer<char> out(bytes);
   for (auto _ : state) {
-    std::memset(out.data, 1, bytes);
+    cudaMemset(out.data, 1, bytes);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
@@ -102,4 +98,11 @@ BENCHMARK(BM_smallest_launch)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

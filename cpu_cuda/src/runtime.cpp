@@ -120,6 +120,27 @@ void copy_chunk(void* context, int task, int) {
   std::memcpy(job.destination + begin, job.source + begin, std::min(copy_chunk_bytes, job.bytes - begin));
 }
 
+struct fill_job {
+  char* destination;
+  int value;
+  std::size_t bytes;
+};
+
+void fill_chunk(void* context, int task, int) {
+  const auto& job = *static_cast<const fill_job*>(context);
+  const std::size_t begin = static_cast<std::size_t>(task) * copy_chunk_bytes;
+  std::memset(job.destination + begin, job.value, std::min(copy_chunk_bytes, job.bytes - begin));
+}
+
+void fill_bytes(void* destination, int value, std::size_t bytes) {
+  if (bytes < parallel_copy_bytes) {
+    std::memset(destination, value, bytes);
+    return;
+  }
+  fill_job job{static_cast<char*>(destination), value, bytes};
+  pool().run(static_cast<int>((bytes + copy_chunk_bytes - 1) / copy_chunk_bytes), &fill_chunk, &job);
+}
+
 void copy_bytes(void* destination, const void* source, std::size_t bytes) {
   if (bytes < parallel_copy_bytes) {
     std::memmove(destination, source, bytes);
@@ -238,6 +259,13 @@ cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes,
   if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) return record(cudaErrorInvalidMemcpyDirection);
   if (!valid_direction(kind, destination, bytes, false, source, bytes, false)) return record(cudaErrorInvalidValue);
   copy_bytes(destination, source, bytes);
+  return cudaSuccess;
+}
+
+cudaError_t cudaMemset(void* device_pointer, int value, std::size_t bytes) {
+  if (bytes == 0) return cudaSuccess;
+  if (!is_device_range(device_pointer, bytes)) return record(cudaErrorInvalidValue);
+  fill_bytes(device_pointer, value, bytes);
   return cudaSuccess;
 }
 

@@ -45,6 +45,7 @@ using cudaStream_t = cpu_cuda_stream*;
 cudaError_t cudaMalloc(void** device_pointer, std::size_t bytes);
 cudaError_t cudaFree(void* device_pointer);
 cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes, cudaMemcpyKind kind);
+cudaError_t cudaMemset(void* device_pointer, int value, std::size_t bytes);
 cudaError_t cudaDeviceSynchronize();
 cudaError_t cudaGetDeviceCount(int* count);  // one device: the CPU
 cudaError_t cudaGetLastError();
