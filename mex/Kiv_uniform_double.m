@@ -30,24 +30,8 @@
 % See also Kiv_normal_double.
 
 % The function itself is the MEX file beside this one; this file holds its
-% help text and its tests (run them with: test Kiv_uniform_double).
-
-%!function z = mrg32k3a_reference (s1, s2, count)
-%!  ## The textbook recurrence in exact double arithmetic: every product is below 2^53.
-%!  m1 = 4294967087; m2 = 4294944443;
-%!  z = zeros (count, 1);
-%!  for k = 1:count
-%!    p1 = mod (1403580 * s1(2) - 810728 * s1(1), m1);
-%!    p2 = mod (527612 * s2(3) - 1370589 * s2(1), m2);
-%!    s1 = [s1(2), s1(3), p1];
-%!    s2 = [s2(2), s2(3), p2];
-%!    if (p1 > p2)
-%!      z(k) = p1 - p2;
-%!    else
-%!      z(k) = p1 - p2 + m1;
-%!    endif
-%!  endfor
-%!endfunction
+% help text and its tests (run them with: test Kiv_uniform_double, with the
+% project's tests/octave folder on the path for the reference generator).
 
 %!shared s1, s2, scale
 %! s1 = [12345 12345 12345];

@@ -7,18 +7,10 @@
 #include <cstdlib>
 
 #include "cpu_cuda/testing.h"
+#include "regex_literal.h"
 #include "support.h"
 
 namespace {
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 constexpr unsigned int poison = 0xdeadbeefu;
 const std::array<unsigned int, 3> old_seed{11, 22, 33};
@@ -63,7 +55,7 @@ TEST(SeedingDeathTest, FailingUploadReportsItsNumberAndExits) {
     const std::string report = "kiv_gpu_utilSafeCall Runtime API error in file <kiv_gpu_rng_lib>, line " +
                                std::to_string(c.number) + " : " + cudaGetErrorString(cudaErrorInvalidSymbol) + ".\n";
     EXPECT_EXIT(seed_with_failing_upload(c.calls_before), ::testing::ExitedWithCode(255),
-                "^" + escaped(report) + escaped(c.written) + "\n$")
+                "^" + regex_literal(report) + regex_literal(c.written) + "\n$")
         << "upload " << c.number;
   }
 }

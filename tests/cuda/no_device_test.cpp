@@ -4,17 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "kiv_gpu_rng_lib.h"
+#include "../regex_literal.h"
 
 namespace {
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 void seed() {
   unsigned int seed1[3] = {1, 2, 3};
@@ -29,7 +21,7 @@ TEST(NoDevice, SeedingEndsWithTheReportOfTheFirstUpload) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string report = std::string("kiv_gpu_utilSafeCall Runtime API error in file <kiv_gpu_rng_lib>, line 407 : ") +
                              cudaGetErrorString(error) + ".\n";
-  EXPECT_EXIT(seed(), ::testing::ExitedWithCode(255), "^" + escaped(report) + "$");
+  EXPECT_EXIT(seed(), ::testing::ExitedWithCode(255), "^" + regex_literal(report) + "$");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 % files' own test blocks run.
 % Run as: octave-cli --norc --no-history cuda_no_device_test.m <folder of the MEX files>
 args = argv ();
-addpath (args{1});
+addpath (args{1}, fileparts (mfilename ("fullpath")));
 functions = {"Kiv_uniform_double", "Kiv_normal_double"};
 try
   Kiv_uniform_double (128, 128, [1 2 3], [4 5 6], 0);
