@@ -5,8 +5,8 @@
 // barrier, the kernel has none (a barrier must be reached by every thread of
 // a block), and the other threads run as a plain loop: no fiber at all. If it
 // reaches one, the block switches to fibers: thread 0 stays on the worker's
-// stack and leads, every other thread gets a fiber, and at each barrier the
-// leader resumes every unfinished fiber until it reaches the same barrier.
+// stack, every other thread gets a fiber, and at each barrier a thread hands
+// the worker to the next unfinished thread of the block, around a ring.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -52,8 +52,8 @@ constexpr unsigned max_threads_per_block = 1024;
 constexpr unsigned max_grid_y_z = 65535;
 constexpr unsigned max_grid_x = 2147483647u;
 // Enough for the kernels and the math library; only touched pages cost.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t fiber_stack_bytes = 1u << 20;
+#if CPU_CUDA_ANNOTATE_FIBERS
+constexpr std::size_t fiber_stack_bytes = 1u << 20;  // instrumented frames are larger
 #else
 constexpr std::size_t fiber_stack_bytes = 256u << 10;
 #endif
@@ -67,8 +67,8 @@ constexpr int tasks_per_worker = 8;
   std::abort();
 }
 
-// Fiber stacks of one worker, kept for the life of the pool so that a launch
-// maps no memory. A guard page below each stack turns an overflow into a
+// Fiber stacks of one worker, kept while the library is loaded so that a
+// launch maps no memory. A guard page below each stack turns an overflow into a
 // fault instead of silent corruption.
 class stack_pool {
  public:
