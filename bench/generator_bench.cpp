@@ -9,6 +9,9 @@
 #include <thread>
 
 #include "kiv_gpu_rng_lib.h"
+#if !KIV_PLATFORM_CUDA
+#include "cpu_cuda/testing.h"
+#endif
 
 namespace {
 
@@ -83,6 +86,21 @@ BENCHMARK(BM_generate<double, kiv_gpu_mrg32k3a_exponential<double>>)->Apply(size
 BENCHMARK(BM_generate<float, kiv_gpu_mrg32k3a_exponential<float>>)->Apply(sizes);
 BENCHMARK(BM_generate<double, kiv_gpu_mrg32k3a_normal<double>>)->Apply(sizes);
 BENCHMARK(BM_generate<float, kiv_gpu_mrg32k3a_normal<float>>)->Apply(sizes);
+
+#if !KIV_PLATFORM_CUDA
+// The stand-in on one worker: the time per value of one core.
+template <typename T, void (*Launch)(int, int, int, T*)>
+void BM_generate_one_worker(benchmark::State& state) {
+  cpu_cuda::testing::set_worker_count(1);
+  BM_generate<T, Launch>(state);
+  cpu_cuda::testing::set_worker_count(0);
+}
+void one_worker_size(benchmark::internal::Benchmark* b) {
+  b->Args({std::int64_t{1} << 22, 0})->Args({std::int64_t{1} << 22, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_generate_one_worker<double, kiv_gpu_mrg32k3a_uniform<double>>)->Apply(one_worker_size);
+BENCHMARK(BM_generate_one_worker<double, kiv_gpu_mrg32k3a_normal<double>>)->Apply(one_worker_size);
+#endif
 
 // The smallest entry-point call: 16384 values, one per thread.
 void BM_smallest_launch(benchmark::State& state) {
