@@ -29,10 +29,12 @@
 #endif
 
 // Set by the launch for the block and thread that the worker runs now.
-extern thread_local uint3 threadIdx;
-extern thread_local uint3 blockIdx;
-extern thread_local dim3 blockDim;
-extern thread_local dim3 gridDim;
+// __thread rather than thread_local: without dynamic initialisation the
+// compiler reads them directly, with no wrapper call in a kernel's loop.
+extern __thread uint3 threadIdx;
+extern __thread uint3 blockIdx;
+extern __thread dim3 blockDim;
+extern __thread dim3 gridDim;
 
 // Waits until every thread of the block that has not finished has reached it.
 void __syncthreads();
