@@ -19,5 +19,5 @@ if ((${#kiv_missing[@]})); then
   echo "Installing: ${kiv_missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${kiv_missing[@]}" >/dev/null
+  apt-get install -y -qq "${kiv_missing[@]}" >/dev/null
 fi
