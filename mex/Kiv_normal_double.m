@@ -29,7 +29,7 @@
 
 % The function itself is the MEX file beside this one; this file holds its
 % help text and its tests (run them with: test Kiv_normal_double, with the
-% project's tests/octave folder on the path for the reference generator).
+% project's tests/octave folder on the path for the test helpers).
 
 %!function [s, c] = box_muller (z1, z2)
 %!  S = hex2num ("3DF000000D10000B");  # radius scale, nearest to 1/m1
@@ -73,13 +73,8 @@
 %! assert (Kiv_normal_double (128, 128, [4294967296 1 2], s2, 0), Kiv_normal_double (128, 128, [0 1 2], s2, 0));
 
 %!test
-%! try
-%!   Kiv_normal_double (100, 100, s1, s2, 0);
-%!   error ("not refused");
-%! catch err
-%!   assert (err.identifier, "Kiv_normal_double:multiple");
-%!   assert (err.message, "Kiv_normal_double: m*n need to be a multiple of 64*256");  # Octave names the function first
-%! end_try_catch
+%! ## The exact text of the size rule; Octave puts the function's name in front.
+%! assert_refused (@Kiv_normal_double, "Kiv_normal_double:multiple", "Kiv_normal_double: m*n need to be a multiple of 64*256", 100, 100, s1, s2, 0);
 
 %!assert (! isempty (strfind (get_help_text ("Kiv_normal_double"), "multiple of 16384")))
 

@@ -31,7 +31,7 @@
 
 % The function itself is the MEX file beside this one; this file holds its
 % help text and its tests (run them with: test Kiv_uniform_double, with the
-% project's tests/octave folder on the path for the reference generator).
+% project's tests/octave folder on the path for the test helpers).
 
 %!shared s1, s2, scale
 %! s1 = [12345 12345 12345];
@@ -97,13 +97,8 @@
 %! assert (Kiv_uniform_double (128, 128, s1, s2, 16384)(1:6)(:), z(16385:16390) * scale);
 
 %!test
-%! try
-%!   Kiv_uniform_double (100, 100, s1, s2, 0);
-%!   error ("not refused");
-%! catch err
-%!   assert (err.identifier, "Kiv_uniform_double:multiple");
-%!   assert (err.message, "Kiv_uniform_double: m*n need to be a multiple of 64*256");  # Octave names the function first
-%! end_try_catch
+%! ## The exact text of the size rule; Octave puts the function's name in front.
+%! assert_refused (@Kiv_uniform_double, "Kiv_uniform_double:multiple", "Kiv_uniform_double: m*n need to be a multiple of 64*256", 100, 100, s1, s2, 0);
 
 %!assert (! isempty (strfind (get_help_text ("Kiv_uniform_double"), "multiple of 16384")))
 
