@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <cstddef>
+
 #include "kiv_gpu_rng_internal.h"
 
 // ---------------------------------------------------------------------------
@@ -69,15 +71,15 @@ static void kiv_gpu_utilCheckMsg(const char* message, int line) {
 // ---------------------------------------------------------------------------
 // Host seeding: exact residues by 64-bit remainders.
 
-static unsigned int mrg32k3a_host_dot(const unsigned int* row, int stride, const unsigned int* column,
-                                      unsigned int m) {
+constexpr unsigned int mrg32k3a_host_dot(const unsigned int* row, int stride, const unsigned int* column,
+                                         unsigned int m) {
   unsigned long long sum = 0;  // three residues: below 3 m
   for (int j = 0; j < 3; ++j) sum += (static_cast<unsigned long long>(row[stride * j]) * column[j]) % m;
   return static_cast<unsigned int>(sum % m);
 }
 
-static void mrg32k3a_host_matrix_product(const unsigned int* left, const unsigned int* right, unsigned int* product,
-                                         unsigned int m) {
+constexpr void mrg32k3a_host_matrix_product(const unsigned int* left, const unsigned int* right,
+                                            unsigned int* product, unsigned int m) {
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) product[i + 3 * j] = mrg32k3a_host_dot(left + i, 3, right + 3 * j, m);
   }
@@ -88,37 +90,51 @@ static void mrg32k3a_host_apply(const unsigned int* matrix, unsigned int* v, uns
   for (int i = 0; i < 3; ++i) v[i] = mrg32k3a_host_dot(matrix + i, 3, old, m);
 }
 
+struct mrg32k3a_table {
+  unsigned int words[mrg32k3a_table_words];
+};
+
+// The tables depend on the generator's constants only, so they are built
+// once, by the compiler: position g holds A^(d 8^g) for d = 1..7, each
+// position's first matrix times the previous one. The product at b + 63 is
+// digit value 1 of the next position (matrix 147 at g = 20).
+constexpr mrg32k3a_table mrg32k3a_build_table(const unsigned int (&step)[mrg32k3a_matrix_words], unsigned int m) {
+  mrg32k3a_table table{};
+  for (int w = 0; w < mrg32k3a_matrix_words; ++w) table.words[w] = step[w];
+  for (int g = 0; g < mrg32k3a_seed_positions; ++g) {
+    const int b = mrg32k3a_position_words * g;
+    for (int k = 1; k <= mrg32k3a_digit_values; ++k) {
+      const int w = b + mrg32k3a_matrix_words * k;
+      mrg32k3a_host_matrix_product(table.words + b, table.words + w - mrg32k3a_matrix_words, table.words + w, m);
+    }
+  }
+  return table;
+}
+
+constexpr mrg32k3a_table mrg32k3a_table1 = mrg32k3a_build_table(mrg32k3a_step1, mrg32k3a_m1);
+constexpr mrg32k3a_table mrg32k3a_table2 = mrg32k3a_build_table(mrg32k3a_step2, mrg32k3a_m2);
+
 void kiv_gpu_mrg32k3a_init(unsigned int* seed1, unsigned int* seed2, unsigned long long offset) {
   unsigned int v1[3] = {seed1[0], seed1[1], seed1[2]};
   unsigned int v2[3] = {seed2[0], seed2[1], seed2[2]};
-  unsigned int A1[mrg32k3a_table_words];
-  unsigned int A2[mrg32k3a_table_words];
-  for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
-    A1[w] = mrg32k3a_step1[w];
-    A2[w] = mrg32k3a_step2[w];
-  }
-
-  for (int g = 0; g < mrg32k3a_seed_positions; ++g) {
-    const int b = mrg32k3a_position_words * g;
-    // Words b + 9 .. b + 54 hold digit values 2..7 of this position; the
-    // product at b + 63 is digit value 1 of the next (matrix 147 at g = 20).
-    for (int k = 1; k <= mrg32k3a_digit_values; ++k) {
-      const int w = b + mrg32k3a_matrix_words * k;
-      mrg32k3a_host_matrix_product(A1 + b, A1 + w - mrg32k3a_matrix_words, A1 + w, mrg32k3a_m1);
-      mrg32k3a_host_matrix_product(A2 + b, A2 + w - mrg32k3a_matrix_words, A2 + w, mrg32k3a_m2);
-    }
+  // One base-8 digit of the offset per position, lowest first; bit 63 is
+  // left alone (matrix 147 serves the kernels' own positioning).
+  for (int g = 0; g < mrg32k3a_seed_positions; ++g, offset >>= 3) {
     const int d = static_cast<int>(offset & 7u);
     if (d != 0) {
-      mrg32k3a_host_apply(A1 + b + mrg32k3a_matrix_words * (d - 1), v1, mrg32k3a_m1);
-      mrg32k3a_host_apply(A2 + b + mrg32k3a_matrix_words * (d - 1), v2, mrg32k3a_m2);
+      const int k = mrg32k3a_position_words * g + mrg32k3a_matrix_words * (d - 1);
+      mrg32k3a_host_apply(mrg32k3a_table1.words + k, v1, mrg32k3a_m1);
+      mrg32k3a_host_apply(mrg32k3a_table2.words + k, v2, mrg32k3a_m2);
     }
-    if (g < mrg32k3a_seed_positions - 1) offset >>= 3;
   }
 
+  const std::size_t table_bytes = sizeof mrg32k3a_table1.words;
   kiv_gpu_utilSafeCall(cudaMemcpyToSymbol(mrg32k3a_v1, v1, sizeof v1, 0, cudaMemcpyHostToDevice), 407);
   kiv_gpu_utilSafeCall(cudaMemcpyToSymbol(mrg32k3a_v2, v2, sizeof v2, 0, cudaMemcpyHostToDevice), 408);
-  kiv_gpu_utilSafeCall(cudaMemcpyToSymbol(mrg32k3a_A1, A1, sizeof A1, 0, cudaMemcpyHostToDevice), 409);
-  kiv_gpu_utilSafeCall(cudaMemcpyToSymbol(mrg32k3a_A2, A2, sizeof A2, 0, cudaMemcpyHostToDevice), 410);
+  kiv_gpu_utilSafeCall(
+      cudaMemcpyToSymbol(mrg32k3a_A1, mrg32k3a_table1.words, table_bytes, 0, cudaMemcpyHostToDevice), 409);
+  kiv_gpu_utilSafeCall(
+      cudaMemcpyToSymbol(mrg32k3a_A2, mrg32k3a_table2.words, table_bytes, 0, cudaMemcpyHostToDevice), 410);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,63 +4,96 @@
 
 namespace {
 
-kiv_mex_scalar scalar_at(int nrhs, const mxArray* prhs[], int index) {
-  kiv_mex_scalar scalar;
-  if (index >= nrhs) return scalar;
-  const mxArray* argument = prhs[index];
-  scalar.readable = (mxIsNumeric(argument) || mxIsLogical(argument)) && !mxIsComplex(argument) &&
-                    mxGetNumberOfElements(argument) > 0;
-  if (scalar.readable) scalar.value = mxGetScalar(argument);
-  return scalar;
+kiv_front_class class_of(mxClassID id) {
+  switch (id) {
+    case mxDOUBLE_CLASS: return kiv_front_class::double_class;
+    case mxSINGLE_CLASS: return kiv_front_class::single_class;
+    case mxINT8_CLASS: return kiv_front_class::int8_class;
+    case mxUINT8_CLASS: return kiv_front_class::uint8_class;
+    case mxINT16_CLASS: return kiv_front_class::int16_class;
+    case mxUINT16_CLASS: return kiv_front_class::uint16_class;
+    case mxINT32_CLASS: return kiv_front_class::int32_class;
+    case mxUINT32_CLASS: return kiv_front_class::uint32_class;
+    case mxINT64_CLASS: return kiv_front_class::int64_class;
+    case mxUINT64_CLASS: return kiv_front_class::uint64_class;
+    case mxLOGICAL_CLASS: return kiv_front_class::logical_class;
+    case mxCHAR_CLASS: return kiv_front_class::char_class;
+    default: return kiv_front_class::other_class;
+  }
 }
 
-kiv_mex_seed seed_at(int nrhs, const mxArray* prhs[], int index) {
-  kiv_mex_seed seed;
-  if (index >= nrhs) return seed;
+// `scalar` holds the value of a one-element double: Octave keeps integer
+// literals such as 776627963145224192 in a form of its own whose data is not
+// a double, while mxGetScalar always gives the double.
+kiv_front_value describe(int nrhs, const mxArray* prhs[], int index, double& scalar) {
+  kiv_front_value value;
+  if (index >= nrhs) return value;
   const mxArray* argument = prhs[index];
-  seed.real_double = mxIsDouble(argument) && !mxIsComplex(argument);
-  if (seed.real_double) {
-    seed.data = mxGetPr(argument);
-    seed.count = mxGetNumberOfElements(argument);
+  value.value_class = class_of(mxGetClassID(argument));
+  value.class_name = mxGetClassName(argument);
+  value.complex = mxIsComplex(argument);
+  value.sparse = mxIsSparse(argument);
+  value.count = mxGetNumberOfElements(argument);
+  if (mxIsNumeric(argument) && !value.complex && !value.sparse) value.data = mxGetData(argument);
+  if (value.data != nullptr && value.value_class == kiv_front_class::double_class && value.count == 1) {
+    scalar = mxGetScalar(argument);
+    value.data = &scalar;
   }
-  return seed;
+  return value;
+}
+
+template <typename T>
+constexpr mxClassID result_class();
+template <>
+constexpr mxClassID result_class<double>() {
+  return mxDOUBLE_CLASS;
+}
+template <>
+constexpr mxClassID result_class<float>() {
+  return mxSINGLE_CLASS;
 }
 
 // Does not return: the MEX host unwinds the call.
-void raise(const char* function, const char* mnemonic, const std::string& message) {
-  const std::string identifier = std::string(function) + ":" + mnemonic;
-  mexErrMsgIdAndTxt(identifier.c_str(), "%s", message.c_str());
+void raise(const char* function, const kiv_front_refusal& refusal) {
+  const std::string identifier = std::string(function) + ":" + refusal.mnemonic;
+  mexErrMsgIdAndTxt(identifier.c_str(), "%s", refusal.message.c_str());
 }
 
 }  // namespace
 
-void kiv_mex_function(const char* function, kiv_mex_launch launch, int nlhs, mxArray* plhs[], int nrhs,
+template <typename T>
+void kiv_mex_function(const char* function, kiv_front_launch<T> launch, int nlhs, mxArray* plhs[], int nrhs,
                       const mxArray* prhs[]) {
-  kiv_mex_arguments arguments;
+  kiv_front_arguments arguments;
   arguments.inputs = nrhs;
   arguments.outputs = nlhs;
-  arguments.m = scalar_at(nrhs, prhs, 0);
-  arguments.n = scalar_at(nrhs, prhs, 1);
-  arguments.seed1 = seed_at(nrhs, prhs, 2);
-  arguments.seed2 = seed_at(nrhs, prhs, 3);
-  arguments.offset = scalar_at(nrhs, prhs, 4);
+  double scalars[kiv_front_input_count] = {};
+  arguments.m = describe(nrhs, prhs, 0, scalars[0]);
+  arguments.n = describe(nrhs, prhs, 1, scalars[1]);
+  arguments.seed1 = describe(nrhs, prhs, 2, scalars[2]);
+  arguments.seed2 = describe(nrhs, prhs, 3, scalars[3]);
+  arguments.offset = describe(nrhs, prhs, 4, scalars[4]);
 
-  const kiv_mex_decoded decoded = kiv_mex_decode(arguments);
+  const kiv_front_decoded decoded = kiv_front_decode(arguments);
   if (!decoded.accepted) {
-    raise(function, decoded.refusal.mnemonic, decoded.refusal.message);
+    raise(function, decoded.refusal);
     return;
   }
 
   // Every element is written by the copy, so the matrix need not be zeroed
   // first: its pages are faulted in by the copy, from all cores.
-  const kiv_mex_request& request = decoded.request;
+  const kiv_front_request& request = decoded.request;
   mxArray* result = mxCreateUninitNumericMatrix(static_cast<mwSize>(request.m), static_cast<mwSize>(request.n),
-                                                mxDOUBLE_CLASS, mxREAL);
-  const std::string failure = kiv_mex_generate(request, launch, mxGetPr(result));
-  if (!failure.empty()) {
+                                                result_class<T>(), mxREAL);
+  const kiv_front_refusal failure =
+      kiv_front_generate_through_buffer<T>(request, launch, static_cast<T*>(mxGetData(result)));
+  if (failure.mnemonic != nullptr) {
     mxDestroyArray(result);
-    raise(function, "device", failure);
+    raise(function, failure);
     return;
   }
   plhs[0] = result;
 }
+
+template void kiv_mex_function<float>(const char*, kiv_front_launch<float>, int, mxArray*[], int, const mxArray*[]);
+template void kiv_mex_function<double>(const char*, kiv_front_launch<double>, int, mxArray*[], int, const mxArray*[]);

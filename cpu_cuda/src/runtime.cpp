@@ -1,5 +1,6 @@
 // Memory, copies, constant symbols and error state of the stand-in.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -37,8 +38,12 @@ std::atomic<bool> any_failure_armed{false};
 constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
 constexpr std::size_t small_alignment = 256;  // what device allocations guarantee
 // Freed large mappings kept for reuse: a caller that allocates the same size
-// again finds its pages already faulted in.
+// again finds its pages already faulted in. Bounded in count and in bytes,
+// so that what the process keeps behind its caller's back stays small, and
+// given back before an allocation would fail.
 constexpr std::size_t cached_mappings = 4;
+constexpr std::size_t cache_ceiling_bytes = std::size_t{256} << 20;
+constexpr std::size_t cache_share_of_memory = 16;
 // Copies at least this large are split over the worker pool, which also
 // spreads the page faults of a fresh destination over all cores.
 constexpr std::size_t parallel_copy_bytes = std::size_t{4} << 20;
@@ -52,6 +57,29 @@ struct allocation {
 std::mutex memory_mutex;
 std::map<std::uintptr_t, allocation> allocations;
 std::vector<std::pair<void*, std::size_t>> mapping_cache;
+std::size_t mapping_cache_bytes = 0;
+std::map<std::uintptr_t, std::size_t> host_registrations;  // start -> bytes
+
+std::size_t cache_limit() {
+  static const std::size_t limit = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return cache_ceiling_bytes;
+    return std::min(cache_ceiling_bytes, static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) /
+                                             cache_share_of_memory);
+  }();
+  return limit;
+}
+
+void drop_oldest_mapping() {
+  munmap(mapping_cache.front().first, mapping_cache.front().second);
+  mapping_cache_bytes -= mapping_cache.front().second;
+  mapping_cache.erase(mapping_cache.begin());
+}
+
+void drop_cached_mappings() {
+  while (!mapping_cache.empty()) drop_oldest_mapping();
+}
 
 std::size_t round_up(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
@@ -74,11 +102,13 @@ void release(void* pointer, const allocation& block) {
     std::free(pointer);
     return;
   }
-  mapping_cache.emplace_back(pointer, block.mapped);
-  if (mapping_cache.size() > cached_mappings) {
-    munmap(mapping_cache.front().first, mapping_cache.front().second);
-    mapping_cache.erase(mapping_cache.begin());
+  if (block.mapped > cache_limit()) {
+    munmap(pointer, block.mapped);
+    return;
   }
+  mapping_cache.emplace_back(pointer, block.mapped);
+  mapping_cache_bytes += block.mapped;
+  while (mapping_cache.size() > cached_mappings || mapping_cache_bytes > cache_limit()) drop_oldest_mapping();
 }
 
 void* reuse_mapping(std::size_t length) {
@@ -86,6 +116,7 @@ void* reuse_mapping(std::size_t length) {
                                   [length](const auto& mapping) { return mapping.second == length; });
   if (found == mapping_cache.end()) return nullptr;
   void* pointer = found->first;
+  mapping_cache_bytes -= found->second;
   mapping_cache.erase(found);
   return pointer;
 }
@@ -93,8 +124,7 @@ void* reuse_mapping(std::size_t length) {
 struct memory_teardown {
   ~memory_teardown() {
     std::lock_guard<std::mutex> lock(memory_mutex);
-    for (const auto& mapping : mapping_cache) munmap(mapping.first, mapping.second);
-    mapping_cache.clear();
+    drop_cached_mappings();
   }
 } release_cached_mappings_at_unload;
 
@@ -228,12 +258,16 @@ cudaError_t cudaMalloc(void** device_pointer, std::size_t bytes) {
   std::lock_guard<std::mutex> lock(memory_mutex);
   allocation block{bytes, 0};
   void* pointer = nullptr;
-  if (bytes >= huge_page_bytes) {
+  const auto allocate = [&] {
+    if (bytes < huge_page_bytes) return std::aligned_alloc(small_alignment, round_up(bytes, small_alignment));
     block.mapped = round_up(bytes, huge_page_bytes);
-    pointer = reuse_mapping(block.mapped);
-    if (pointer == nullptr) pointer = map_huge(block.mapped);
-  } else {
-    pointer = std::aligned_alloc(small_alignment, round_up(bytes, small_alignment));
+    void* reused = reuse_mapping(block.mapped);
+    return reused != nullptr ? reused : map_huge(block.mapped);
+  };
+  pointer = allocate();
+  if (pointer == nullptr && !mapping_cache.empty()) {  // what is kept for reuse goes before a failure
+    drop_cached_mappings();
+    pointer = allocate();
   }
   if (pointer == nullptr) return record(cudaErrorMemoryAllocation);
   allocations.emplace(reinterpret_cast<std::uintptr_t>(pointer), block);
@@ -277,6 +311,56 @@ cudaError_t cudaGetDeviceCount(int* count) {
   return cudaSuccess;
 }
 
+cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attribute, int device) {
+  if (value == nullptr) return record(cudaErrorInvalidValue);
+  if (device != 0) return record(cudaErrorInvalidDevice);
+  switch (attribute) {
+    case cudaDevAttrIntegrated:
+    case cudaDevAttrCanMapHostMemory: *value = 1; return cudaSuccess;
+  }
+  return record(cudaErrorInvalidValue);
+}
+
+cudaError_t cudaHostRegister(void* host_pointer, std::size_t bytes, unsigned int flags) {
+  static_cast<void>(flags);  // all registered memory is mapped here
+  if (const cudaError_t injected = injected_failure(call_kind::host_register)) return record(injected);
+  if (host_pointer == nullptr || bytes == 0) return record(cudaErrorInvalidValue);
+  const auto start = reinterpret_cast<std::uintptr_t>(host_pointer);
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  const auto after = host_registrations.lower_bound(start);
+  const bool overlaps_next = after != host_registrations.end() && after->first < start + bytes;
+  const bool overlaps_previous = after != host_registrations.begin() && std::prev(after)->first + std::prev(after)->second > start;
+  if (overlaps_next || overlaps_previous) return record(cudaErrorHostMemoryAlreadyRegistered);
+  host_registrations.emplace(start, bytes);
+  // Kernels will sweep the range: ask for transparent huge pages on the
+  // whole huge pages inside it, where the kernel offers them.
+  const std::uintptr_t first = round_up(start, huge_page_bytes);
+  const std::uintptr_t last = (start + bytes) / huge_page_bytes * huge_page_bytes;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  return cudaSuccess;
+}
+
+cudaError_t cudaHostUnregister(void* host_pointer) {
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  if (host_registrations.erase(reinterpret_cast<std::uintptr_t>(host_pointer)) == 0) {
+    return record(cudaErrorHostMemoryNotRegistered);
+  }
+  return cudaSuccess;
+}
+
+cudaError_t cudaHostGetDevicePointer(void** device_pointer, void* host_pointer, unsigned int flags) {
+  if (device_pointer == nullptr || flags != 0) return record(cudaErrorInvalidValue);
+  *device_pointer = nullptr;
+  const auto address = reinterpret_cast<std::uintptr_t>(host_pointer);
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  auto after = host_registrations.upper_bound(address);
+  if (after == host_registrations.begin() || address >= std::prev(after)->first + std::prev(after)->second) {
+    return record(cudaErrorInvalidValue);
+  }
+  *device_pointer = host_pointer;  // the device works in host memory
+  return cudaSuccess;
+}
+
 cudaError_t cudaGetLastError() {
   const cudaError_t error = last_error;
   last_error = cudaSuccess;
@@ -294,6 +378,9 @@ const char* cudaGetErrorString(cudaError_t error) {
     case cudaErrorInvalidSymbol: return "invalid device symbol";
     case cudaErrorInvalidDevicePointer: return "invalid device pointer";
     case cudaErrorInvalidMemcpyDirection: return "invalid copy direction";
+    case cudaErrorInvalidDevice: return "invalid device ordinal";
+    case cudaErrorHostMemoryAlreadyRegistered: return "part or all of the requested memory range is already mapped";
+    case cudaErrorHostMemoryNotRegistered: return "pointer does not correspond to a registered memory region";
     case cudaErrorLaunchFailure: return "unspecified launch failure";
   }
   return "unrecognized error code";
@@ -317,6 +404,18 @@ int live_allocations() {
   std::lock_guard<std::mutex> lock(memory_mutex);
   return static_cast<int>(allocations.size());
 }
+
+int live_host_registrations() {
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  return static_cast<int>(host_registrations.size());
+}
+
+std::size_t cached_bytes() {
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  return mapping_cache_bytes;
+}
+
+std::size_t cache_limit_bytes() { return cache_limit(); }
 
 void set_worker_count(int workers) { rebuild_pool(workers); }
 int worker_count() { return pool().size(); }

@@ -10,7 +10,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "building the fuzz target failed:\n${output}")
 endif()
 file(MAKE_DIRECTORY ${BINARY}/corpus)
-execute_process(COMMAND ${BINARY}/mex_args_fuzz -runs=400000 -seed=20261222 -max_len=96 ${BINARY}/corpus
+execute_process(COMMAND ${BINARY}/front_args_fuzz -runs=400000 -seed=20261222 -max_len=160 ${BINARY}/corpus
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the fuzz target failed:\n${output}")

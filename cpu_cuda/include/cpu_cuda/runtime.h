@@ -28,6 +28,9 @@ enum cudaError_t : int {
   cudaErrorInvalidSymbol = 13,
   cudaErrorInvalidDevicePointer = 17,
   cudaErrorInvalidMemcpyDirection = 21,
+  cudaErrorInvalidDevice = 101,
+  cudaErrorHostMemoryAlreadyRegistered = 712,
+  cudaErrorHostMemoryNotRegistered = 713,
   cudaErrorLaunchFailure = 719,
 };
 
@@ -39,6 +42,16 @@ enum cudaMemcpyKind {
   cudaMemcpyDefault = 4,
 };
 
+// Device attributes the stand-in answers: it is an integrated device (its
+// memory is the host's), and it can work in mapped host memory.
+enum cudaDeviceAttr {
+  cudaDevAttrIntegrated = 18,
+  cudaDevAttrCanMapHostMemory = 19,
+};
+
+constexpr unsigned int cudaHostRegisterDefault = 0;
+constexpr unsigned int cudaHostRegisterMapped = 2;
+
 struct cpu_cuda_stream;
 using cudaStream_t = cpu_cuda_stream*;
 
@@ -48,6 +61,12 @@ cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes,
 cudaError_t cudaMemset(void* device_pointer, int value, std::size_t bytes);
 cudaError_t cudaDeviceSynchronize();
 cudaError_t cudaGetDeviceCount(int* count);  // one device: the CPU
+cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attribute, int device);
+// Registered host memory is what kernels may write through the pointer that
+// cudaHostGetDevicePointer gives, which on the stand-in is the host pointer.
+cudaError_t cudaHostRegister(void* host_pointer, std::size_t bytes, unsigned int flags);
+cudaError_t cudaHostUnregister(void* host_pointer);
+cudaError_t cudaHostGetDevicePointer(void** device_pointer, void* host_pointer, unsigned int flags);
 cudaError_t cudaGetLastError();
 cudaError_t cudaPeekAtLastError();
 const char* cudaGetErrorString(cudaError_t error);

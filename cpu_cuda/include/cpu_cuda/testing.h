@@ -6,15 +6,21 @@
 
 namespace cpu_cuda::testing {
 
-enum class runtime_call { malloc, free, memcpy, memcpy_to_symbol, memcpy_from_symbol, launch };
+enum class runtime_call { malloc, free, memcpy, memcpy_to_symbol, memcpy_from_symbol, host_register, launch };
 
 // The call of the given kind that comes after `calls_to_pass` successful ones
 // fails with `error` (and records it as the last error, as a device would).
 void fail_call(runtime_call call, cudaError_t error, int calls_to_pass = 0);
 void clear_failures();
 
-// Device allocations not yet released.
+// Device allocations not yet released, and registered host ranges.
 int live_allocations();
+int live_host_registrations();
+
+// Bytes of freed device memory that the stand-in keeps for reuse, and the
+// most it will keep.
+std::size_t cached_bytes();
+std::size_t cache_limit_bytes();
 
 // Rebuilds the worker pool with this many threads in all (the calling thread
 // counts as one); 0 means one per core.

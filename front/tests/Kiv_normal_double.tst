@@ -1,35 +1,5 @@
-% Y = Kiv_normal_double (m, n, seed1, seed2, offset)
-%
-% An m-by-n matrix of standard normal random doubles (mean 0, variance 1),
-% made on the GPU by the Box-Muller transform of L'Ecuyer's MRG32k3a
-% generator. The same five arguments always give the same matrix.
-%
-% Inputs
-%   m, n     the size of the result; truncated toward zero (128.9 is 128).
-%            m*n must be a multiple of 16384 (256 blocks of 64 threads),
-%            otherwise: "m*n need to be a multiple of 64*256".
-%   seed1    three numbers: the start state of the first component. Each is
-%            truncated toward zero and taken modulo 2^32 (-1 is 4294967295).
-%   seed2    three numbers: the start state of the second component.
-%            seed1 and seed2 must not both be all zero.
-%   offset   how many positions of the uniform sequence to skip first, 0 to
-%            below 2^64; only the low 63 bits count. Each pair of values
-%            uses two positions.
-%
-% Output
-%   Y        m-by-n real double matrix. Thread t of block b (np = m*n/16384
-%            values each) writes r*sin(theta) and r*cos(theta) of each pair
-%            64 elements apart; with odd np its last value is a sine member.
-%
-% Example
-%   Y = Kiv_normal_double (1024, 1024, [12345 12345 12345], [12345 12345 12345], 0);
-%   [mean(Y(:)), std(Y(:))]   % about [0 1]
-%
-% See also Kiv_uniform_double.
-
-% The function itself is the MEX file beside this one; this file holds its
-% help text and its tests (run them with: test Kiv_normal_double, with the
-% project's tests/octave folder on the path for the test helpers).
+## Tests of Kiv_normal_double, run with: test Kiv_normal_double (with the
+## project's tests/octave folder on the path for the helpers).
 
 %!function [s, c] = box_muller (z1, z2)
 %!  S = hex2num ("3DF000000D10000B");  # radius scale, nearest to 1/m1
@@ -71,9 +41,10 @@
 %! assert (Kiv_normal_double (128.9, 128, s1, s2, 0), Kiv_normal_double (128, 128, s1, s2, 0));
 %! assert (Kiv_normal_double (128, 128, s1, s2, 2^63), Kiv_normal_double (128, 128, s1, s2, 0));
 %! assert (Kiv_normal_double (128, 128, [4294967296 1 2], s2, 0), Kiv_normal_double (128, 128, [0 1 2], s2, 0));
+%! assert (Kiv_normal_double (128, 128, uint32 (s1), int64 (s2), uint64 (5)), Kiv_normal_double (128, 128, s1, s2, 5));
 
 %!test
-%! ## The exact text of the size rule; Octave puts the function's name in front.
+%! ## The exact text of the size rule; the function's name comes first.
 %! assert_refused (@Kiv_normal_double, "Kiv_normal_double:multiple", "Kiv_normal_double: m*n need to be a multiple of 64*256", 100, 100, s1, s2, 0);
 
 %!assert (! isempty (strfind (get_help_text ("Kiv_normal_double"), "multiple of 16384")))
@@ -82,5 +53,8 @@
 %!error id=Kiv_normal_double:size Kiv_normal_double (NaN, 128, s1, s2, 0)
 %!error id=Kiv_normal_double:tooLarge Kiv_normal_double (65536, 65536, s1, s2, 0)
 %!error id=Kiv_normal_double:seed Kiv_normal_double (128, 128, [1 2], s2, 0)
-%!error id=Kiv_normal_double:zeroSeeds Kiv_normal_double (128, 128, [0 0 0], [0 0 0], 0)
+%!error id=Kiv_normal_double:degenerateSeed Kiv_normal_double (128, 128, [0 0 0], s2, 0)
+%!error id=Kiv_normal_double:degenerateSeed Kiv_normal_double (128, 128, s1, [0 4294944443 0], 0)
+%!error id=Kiv_normal_double:nargin Kiv_normal_double (128, 128, s1, s2, 0, 1)
+%!error id=Kiv_normal_double:offset Kiv_normal_double (128, 128, s1, s2, [1 2])
 %!error id=Kiv_normal_double:offset Kiv_normal_double (128, 128, s1, s2, -5)

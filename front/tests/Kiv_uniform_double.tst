@@ -1,37 +1,5 @@
-% Y = Kiv_uniform_double (m, n, seed1, seed2, offset)
-%
-% An m-by-n matrix of uniform random doubles in (0, 1], made on the GPU by
-% L'Ecuyer's MRG32k3a generator. The same five arguments always give the
-% same matrix.
-%
-% Inputs
-%   m, n     the size of the result; truncated toward zero (128.9 is 128).
-%            m*n must be a multiple of 16384 (256 blocks of 64 threads),
-%            otherwise: "m*n need to be a multiple of 64*256".
-%   seed1    three numbers: the start state of the first component. Each is
-%            truncated toward zero and taken modulo 2^32 (-1 is 4294967295).
-%   seed2    three numbers: the start state of the second component.
-%            seed1 and seed2 must not both be all zero.
-%   offset   how many numbers of the sequence to skip first, 0 to below 2^64.
-%            Calls with offsets k, k + m*n, k + 2*m*n, ... give non-overlapping
-%            pieces of one long sequence. Only the low 63 bits count, so
-%            offsets 0 and 2^63 give the same matrix.
-%
-% Output
-%   Y        m-by-n real double matrix. Within each block of m*n/256 elements
-%            the numbers are interleaved over 64 threads: element
-%            b*64*np + k*64 + t (0-based, np = m*n/16384) holds sequence
-%            position np*(64*b + t) + k.
-%
-% Example
-%   Y = Kiv_uniform_double (1024, 1024, [12345 12345 12345], [12345 12345 12345], 0);
-%   mean (Y(:))   % about 0.5
-%
-% See also Kiv_normal_double.
-
-% The function itself is the MEX file beside this one; this file holds its
-% help text and its tests (run them with: test Kiv_uniform_double, with the
-% project's tests/octave folder on the path for the test helpers).
+## Tests of Kiv_uniform_double, run with: test Kiv_uniform_double (with the
+## project's tests/octave folder on the path for the helpers).
 
 %!shared s1, s2, scale
 %! s1 = [12345 12345 12345];
@@ -73,14 +41,32 @@
 
 %!test
 %! ## Seed elements: truncated toward zero, then modulo 2^32.
-%! base = Kiv_uniform_double (128, 128, [0 1 2], s2, 0);
-%! assert (Kiv_uniform_double (128, 128, [4294967296 1 2], s2, 0), base);
+%! base = Kiv_uniform_double (128, 128, [7 1 2], s2, 0);
+%! assert (Kiv_uniform_double (128, 128, [4294967303 1 2], s2, 0), base);
 %! assert (Kiv_uniform_double (128, 128, [-1 5 6], s2, 0), Kiv_uniform_double (128, 128, [4294967295 5 6], s2, 0));
 %! assert (Kiv_uniform_double (128, 128, [4294967295.7 5 6], s2, 0), Kiv_uniform_double (128, 128, [4294967295 5 6], s2, 0));
 %! assert (Kiv_uniform_double (128, 128, [12345.9 12345 12345], s2, 0), Kiv_uniform_double (128, 128, s1, s2, 0));
-%! ## Only the first three elements count; a single all-zero seed vector is accepted.
+%! ## Only the first three elements count; one zero word or two are fine.
 %! assert (Kiv_uniform_double (128, 128, [s1 99], s2, 0), Kiv_uniform_double (128, 128, s1, s2, 0));
-%! assert (std (Kiv_uniform_double (128, 128, [0 0 0], s2, 0)(:)) > 0.2);
+%! assert (std (Kiv_uniform_double (128, 128, [0 0 1], [0 0 1], 0)(:)) > 0.2);
+
+%!test
+%! ## Every real numeric class, integers exactly.
+%! base = Kiv_uniform_double (128, 128, [1 2 3], [4 5 6], 9);
+%! assert (Kiv_uniform_double (128, 128, uint32 ([1 2 3]), int32 ([4 5 6]), 9), base);
+%! assert (Kiv_uniform_double (int16 (128), uint8 (128), single ([1 2 3]), int64 ([4 5 6]), uint16 (9)), base);
+%! assert (Kiv_uniform_double (128, 128, int32 ([-1 5 6]), s2, 0), Kiv_uniform_double (128, 128, [4294967295 5 6], s2, 0));
+%! assert (Kiv_uniform_double (128, 128, uint64 ([4294967303 1 2]), s2, 0), Kiv_uniform_double (128, 128, [7 1 2], s2, 0));
+%! assert (Kiv_uniform_double (128, 128, [1 2 3], [4 5 6], 1:1), Kiv_uniform_double (128, 128, [1 2 3], [4 5 6], 1));
+
+%!test
+%! ## A uint64 offset is exact beyond 2^53, checked against an independent skip-ahead.
+%! at = uint64 (2^53) + uint64 (1);
+%! Y = Kiv_uniform_double (128, 128, s1, s2, at);
+%! assert (! isequal (Y, Kiv_uniform_double (128, 128, s1, s2, uint64 (2^53))));
+%! assert (Y(1:3)(:), mrg32k3a_skip_reference (s1, s2, at, 3) * scale);
+%! top = intmax ("uint64");   # 2^64 - 1: bit 63 ignored, so 2^63 - 1
+%! assert (Kiv_uniform_double (128, 128, s1, s2, top)(1), mrg32k3a_skip_reference (s1, s2, top - bitshift (uint64 (1), 63), 1) * scale);
 
 %!test
 %! ## The offset skips positions: bit 63 is ignored, and 1e19 is exactly 10^19 = 2^63 + 776627963145224192.
@@ -97,7 +83,7 @@
 %! assert (Kiv_uniform_double (128, 128, s1, s2, 16384)(1:6)(:), z(16385:16390) * scale);
 
 %!test
-%! ## The exact text of the size rule; Octave puts the function's name in front.
+%! ## The exact text of the size rule; the function's name comes first.
 %! assert_refused (@Kiv_uniform_double, "Kiv_uniform_double:multiple", "Kiv_uniform_double: m*n need to be a multiple of 64*256", 100, 100, s1, s2, 0);
 
 %!assert (! isempty (strfind (get_help_text ("Kiv_uniform_double"), "multiple of 16384")))
@@ -105,23 +91,36 @@
 ## Refused inputs: each raises its own error and Octave goes on.
 %!error id=Kiv_uniform_double:nargin Kiv_uniform_double (128, 128, s1, s2)
 %!error id=Kiv_uniform_double:nargin Kiv_uniform_double ()
+%!error id=Kiv_uniform_double:nargin Kiv_uniform_double (128, 128, s1, s2, 0, 0)
 %!error id=Kiv_uniform_double:nargout [a, b] = Kiv_uniform_double (128, 128, s1, s2, 0)
 %!error <m must be finite> Kiv_uniform_double (NaN, 128, s1, s2, 0)
 %!error <n must be finite> Kiv_uniform_double (128, Inf, s1, s2, 0)
 %!error <m must not be negative> Kiv_uniform_double (-1, 16384, s1, s2, 0)
-%!error id=Kiv_uniform_double:size Kiv_uniform_double ("a", 128, s1, s2, 0)
+%!error <m must not be negative> Kiv_uniform_double (int8 (-1), 16384, s1, s2, 0)
+%!error <m must be a scalar, got 2 elements> Kiv_uniform_double ([128 1], 128, s1, s2, 0)
+%!error <m must be numeric .*got a value of class char> Kiv_uniform_double ("a", 128, s1, s2, 0)
+%!error <n must be numeric .*class logical> Kiv_uniform_double (16384, true, s1, s2, 0)
 %!error id=Kiv_uniform_double:size Kiv_uniform_double ([], 128, s1, s2, 0)
+%!error id=Kiv_uniform_double:size Kiv_uniform_double ({128}, 128, s1, s2, 0)
 %!error id=Kiv_uniform_double:tooLarge Kiv_uniform_double (65536, 65536, s1, s2, 0)
 %!error id=Kiv_uniform_double:tooLarge Kiv_uniform_double (3e9, 0, s1, s2, 0)
-%!error <seed1 must be a real double array of at least 3 elements> Kiv_uniform_double (128, 128, [1 2], s2, 0)
-%!error id=Kiv_uniform_double:seed Kiv_uniform_double (128, 128, s1, int32 ([1 2 3]), 0)
-%!error id=Kiv_uniform_double:seed Kiv_uniform_double (128, 128, [1 2 3] + 1i, s2, 0)
+%!error id=Kiv_uniform_double:tooLarge Kiv_uniform_double (uint64 (2^31), 0, s1, s2, 0)
+%!error <seed1 must have at least 3 elements, got 2> Kiv_uniform_double (128, 128, [1 2], s2, 0)
+%!error <seed2 must be real> Kiv_uniform_double (128, 128, s1, [1 2 3] + 1i, 0)
+%!error <seed1 must be a full array> Kiv_uniform_double (128, 128, sparse ([1 2 3]), s2, 0)
+%!error <seed2 must be numeric .*class struct> Kiv_uniform_double (128, 128, s1, struct ("a", 1), 0)
 %!error <seed2\(2\) must be finite> Kiv_uniform_double (128, 128, s1, [1 NaN 3], 0)
 %!error <seed1\(3\) must be finite> Kiv_uniform_double (128, 128, [1 2 -Inf], s2, 0)
 %!error id=Kiv_uniform_double:seed Kiv_uniform_double (128, 128, [1 2 1e30], s2, 0)
-%!error id=Kiv_uniform_double:zeroSeeds Kiv_uniform_double (128, 128, [0 0 0], [0 4294967296 -0.5], 0)
+%!error <seed1 must have a word that is not zero modulo 4294967087> Kiv_uniform_double (128, 128, [0 0 0], s2, 0)
+%!error <seed1 must have a word that is not zero modulo 4294967087> Kiv_uniform_double (128, 128, [4294967087 0 4294967296], s2, 0)
+%!error <seed2 must have a word that is not zero modulo 4294944443> Kiv_uniform_double (128, 128, s1, [4294944443 4294944443 4294944443], 0)
+%!error <seed2 must have a word that is not zero modulo 4294944443> Kiv_uniform_double (128, 128, s1, uint32 ([0 0 0]), 0)
+%!error id=Kiv_uniform_double:degenerateSeed Kiv_uniform_double (128, 128, [4294967087 4294967087 4294967087], [4294944443 4294944443 4294944443], 0)
 %!error <offset must be finite> Kiv_uniform_double (128, 128, s1, s2, NaN)
 %!error <offset must be finite> Kiv_uniform_double (128, 128, s1, s2, Inf)
 %!error <offset must not be negative> Kiv_uniform_double (128, 128, s1, s2, -1)
+%!error <offset must not be negative> Kiv_uniform_double (128, 128, s1, s2, int64 (-1))
 %!error <offset must be below 2\^64> Kiv_uniform_double (128, 128, s1, s2, 2^64)
+%!error <offset must be a scalar> Kiv_uniform_double (128, 128, s1, s2, [7 1])
 %!error id=Kiv_uniform_double:offset Kiv_uniform_double (128, 128, s1, s2, 1 + 2i)

@@ -1,0 +1,98 @@
+// The five arguments of Kiv_uniform_double, Kiv_normal_double and their
+// single-precision siblings, decoded once for every front (MEX and Octave),
+// and the generation sequence behind them. Plain C++ on raw element data and
+// device calls: a front only describes its values (class, shape, data), so
+// all of this is tested and fuzzed without a MATLAB or Octave host.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The classes a front can hand over. Only the numeric ones carry data.
+enum class kiv_front_class {
+  double_class,
+  single_class,
+  int8_class,
+  uint8_class,
+  int16_class,
+  uint16_class,
+  int32_class,
+  uint32_class,
+  int64_class,
+  uint64_class,
+  logical_class,
+  char_class,
+  other_class,  // cell, struct, function handle, object, ...
+};
+
+// One argument as the front sees it. `data` points at `count` elements of
+// `value_class` (real part only) when the class is numeric, the value is
+// full (not sparse) and real; it is not read otherwise.
+struct kiv_front_value {
+  kiv_front_class value_class = kiv_front_class::other_class;
+  const char* class_name = "";  // the host's own name of the class, for messages
+  bool complex = false;
+  bool sparse = false;
+  std::size_t count = 0;
+  const void* data = nullptr;
+};
+
+struct kiv_front_arguments {
+  int inputs = 0;
+  int outputs = 0;
+  kiv_front_value m, n, seed1, seed2, offset;  // meaningful only below `inputs`
+};
+
+struct kiv_front_request {
+  int m = 0;
+  int n = 0;
+  int np = 0;  // numbers per thread: m*n / (256 blocks * 64 threads)
+  unsigned int seed1[3] = {0, 0, 0};
+  unsigned int seed2[3] = {0, 0, 0};
+  unsigned long long offset = 0;
+};
+
+// A refusal or failure: the identifier's mnemonic (`<function>:<mnemonic>`)
+// and the message. An empty mnemonic means none.
+struct kiv_front_refusal {
+  const char* mnemonic = nullptr;
+  std::string message;
+};
+
+struct kiv_front_decoded {
+  bool accepted = false;
+  kiv_front_request request;
+  kiv_front_refusal refusal;
+};
+
+constexpr int kiv_front_blocks = 256;
+constexpr int kiv_front_threads = 64;
+constexpr long long kiv_front_numbers_per_launch_step = 1LL * kiv_front_blocks * kiv_front_threads;  // 16384
+constexpr int kiv_front_input_count = 5;
+extern const char kiv_front_size_rule_message[];  // "m*n need to be a multiple of 64*256"
+
+// Messages do not name the function: the host puts its name in front.
+kiv_front_decoded kiv_front_decode(const kiv_front_arguments& arguments);
+
+template <typename T>
+using kiv_front_launch = void (*)(int nb, int nt, int np, T* d_P);
+
+// Fills `result` with the m*n values of the request: seeds, launches, and
+// brings the values back. Returns a refusal with a null mnemonic on success,
+// `outOfMemory` when the device buffer cannot be had, `device` when the
+// device fails; nothing is left allocated either way.
+//
+// Through a device buffer: one allocation, one launch, one copy into
+// `result`, one release, whatever the device.
+template <typename T>
+kiv_front_refusal kiv_front_generate_through_buffer(const kiv_front_request& request, kiv_front_launch<T> launch,
+                                                    T* result);
+// In place where the device works in host memory (an integrated device, as
+// the CPU stand-in is): `result` is mapped for the device and the kernel
+// writes straight into it, so its pages are first touched by the threads
+// that fill them. Elsewhere, through a device buffer as above.
+template <typename T>
+kiv_front_refusal kiv_front_generate_in_place(const kiv_front_request& request, kiv_front_launch<T> launch,
+                                              T* result);
+
+std::string kiv_front_out_of_memory_message(std::size_t bytes, const char* what);

@@ -1,0 +1,87 @@
+#include "kiv_front_args.h"
+
+#include "kiv_gpu_rng_lib.h"
+
+namespace {
+
+kiv_front_refusal success() { return {}; }
+
+kiv_front_refusal device_failure(const std::string& what, cudaError_t error) {
+  cudaGetLastError();  // reported here, not left for the next launch check
+  return {"device", what + ": " + cudaGetErrorString(error)};
+}
+
+std::size_t result_bytes(const kiv_front_request& request, std::size_t element_bytes) {
+  return static_cast<std::size_t>(1LL * request.m * request.n) * element_bytes;
+}
+
+void seed(const kiv_front_request& request) {
+  unsigned int seed1[3] = {request.seed1[0], request.seed1[1], request.seed1[2]};
+  unsigned int seed2[3] = {request.seed2[0], request.seed2[1], request.seed2[2]};
+  kiv_gpu_mrg32k3a_init(seed1, seed2, request.offset);
+}
+
+bool device_works_in_host_memory() {
+  int integrated = 0;
+  int can_map = 0;
+  if (cudaDeviceGetAttribute(&integrated, cudaDevAttrIntegrated, 0) != cudaSuccess ||
+      cudaDeviceGetAttribute(&can_map, cudaDevAttrCanMapHostMemory, 0) != cudaSuccess) {
+    cudaGetLastError();  // no answer: take the path that works on every device
+    return false;
+  }
+  return integrated != 0 && can_map != 0;
+}
+
+}  // namespace
+
+std::string kiv_front_out_of_memory_message(std::size_t bytes, const char* what) {
+  return std::string("cannot allocate ") + std::to_string(bytes) + " bytes " + what;
+}
+
+template <typename T>
+kiv_front_refusal kiv_front_generate_through_buffer(const kiv_front_request& request, kiv_front_launch<T> launch,
+                                                    T* result) {
+  const std::size_t bytes = result_bytes(request, sizeof(T));
+  T* device = nullptr;
+  const cudaError_t allocated = cudaMalloc(&device, bytes);
+  if (allocated != cudaSuccess) {
+    kiv_front_refusal failure = device_failure(kiv_front_out_of_memory_message(bytes, "of device memory"), allocated);
+    if (allocated == cudaErrorMemoryAllocation) failure.mnemonic = "outOfMemory";
+    return failure;
+  }
+  seed(request);
+  launch(kiv_front_blocks, kiv_front_threads, request.np, device);
+  const cudaError_t copied = cudaMemcpy(result, device, bytes, cudaMemcpyDeviceToHost);
+  cudaFree(device);
+  if (copied != cudaSuccess) return device_failure("cannot copy the result from the device", copied);
+  return success();
+}
+
+template <typename T>
+kiv_front_refusal kiv_front_generate_in_place(const kiv_front_request& request, kiv_front_launch<T> launch,
+                                              T* result) {
+  const std::size_t bytes = result_bytes(request, sizeof(T));
+  if (bytes == 0 || !device_works_in_host_memory()) {
+    return kiv_front_generate_through_buffer(request, launch, result);
+  }
+  const cudaError_t registered = cudaHostRegister(result, bytes, cudaHostRegisterMapped);
+  if (registered != cudaSuccess) return device_failure("cannot map the result for the device", registered);
+  T* device = nullptr;
+  cudaError_t error = cudaHostGetDevicePointer(reinterpret_cast<void**>(&device), result, 0);
+  if (error == cudaSuccess) {
+    seed(request);
+    launch(kiv_front_blocks, kiv_front_threads, request.np, device);
+    error = cudaDeviceSynchronize();  // the launch is asynchronous on a device
+  }
+  cudaHostUnregister(result);
+  if (error != cudaSuccess) return device_failure("cannot generate into the result", error);
+  return success();
+}
+
+template kiv_front_refusal kiv_front_generate_through_buffer<float>(const kiv_front_request&, kiv_front_launch<float>,
+                                                                    float*);
+template kiv_front_refusal kiv_front_generate_through_buffer<double>(const kiv_front_request&,
+                                                                     kiv_front_launch<double>, double*);
+template kiv_front_refusal kiv_front_generate_in_place<float>(const kiv_front_request&, kiv_front_launch<float>, float*);
+template kiv_front_refusal kiv_front_generate_in_place<double>(const kiv_front_request&, kiv_front_launch<double>,
+                                                               double*);

@@ -1,0 +1,70 @@
+# The functions that every front builds, and the Octave host they are built
+# against. Included by the top-level CMakeLists.txt.
+
+# name:distribution:element type
+set(KIV_FUNCTIONS
+    Kiv_uniform_double:uniform:double
+    Kiv_normal_double:normal:double
+    Kiv_uniform_single:uniform:float
+    Kiv_normal_single:normal:float)
+set(KIV_FRONT_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+macro(kiv_function_fields entry name distribution type)
+  string(REPLACE ":" ";" kiv_fields "${entry}")
+  list(GET kiv_fields 0 ${name})
+  list(GET kiv_fields 1 ${distribution})
+  list(GET kiv_fields 2 ${type})
+endmacro()
+
+# The help text of one function, from the shared help source.
+function(kiv_help_text name distribution type out)
+  if(type STREQUAL "double")
+    set(KIV_CLASS double)
+    set(KIV_UNIFORM_RANGE "(0, 1]")
+  else()
+    set(KIV_CLASS single)
+    set(KIV_UNIFORM_RANGE "(0, 1)")
+  endif()
+  set(KIV_NAME ${name})
+  set(others)
+  foreach(entry IN LISTS KIV_FUNCTIONS)
+    kiv_function_fields(${entry} other other_distribution other_type)
+    if(NOT other STREQUAL name)
+      list(APPEND others ${other})
+    endif()
+  endforeach()
+  list(JOIN others ", " KIV_SEE_ALSO)
+  file(READ ${KIV_FRONT_DIR}/help/arguments.txt KIV_ARGUMENTS)
+  file(READ ${KIV_FRONT_DIR}/help/kiv_${distribution}.txt template)
+  string(CONFIGURE "${template}" text @ONLY)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The Octave host: mkoctfile tells where its headers and libraries are.
+# (Not under the sanitizers: the host does not load their runtimes.)
+find_program(KIV_MKOCTFILE mkoctfile)
+find_program(KIV_OCTAVE_CLI octave-cli)
+set(KIV_OCTAVE_FOUND FALSE)
+if(KIV_MKOCTFILE AND NOT KIV_SANITIZE)
+  execute_process(COMMAND ${KIV_MKOCTFILE} -p INCFLAGS OUTPUT_VARIABLE octave_incflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${KIV_MKOCTFILE} -p OCTLIBDIR OUTPUT_VARIABLE octave_libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  separate_arguments(octave_incflags UNIX_COMMAND "${octave_incflags}")
+  list(TRANSFORM octave_incflags REPLACE "^-I" "")
+  set(KIV_OCTAVE_INCLUDE_DIRS ${octave_incflags})
+  find_library(KIV_OCTINTERP octinterp HINTS ${octave_libdir} REQUIRED)
+  find_library(KIV_OCTAVE octave HINTS ${octave_libdir} REQUIRED)
+  set(KIV_OCTAVE_FOUND TRUE)
+elseif(NOT KIV_SANITIZE)
+  message(STATUS "mkoctfile not found: the Octave functions and MEX files are not built")
+endif()
+
+# A module for the Octave host that exports only `entry`, under the version
+# node `node`; the library and the stand-in stay inside.
+function(kiv_host_module target entry node)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  file(WRITE ${map} "${node} {\n  global: ${entry};\n  local: *;\n};\n")
+  target_include_directories(${target} PRIVATE ${KIV_OCTAVE_INCLUDE_DIRS})
+  target_link_libraries(${target} PRIVATE kiv_front_args ${KIV_OCTINTERP} ${KIV_OCTAVE})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES PREFIX "" LINK_DEPENDS ${map})
+endfunction()

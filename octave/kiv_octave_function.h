@@ -1,0 +1,11 @@
+// The body of every DEFUN_DLD function: describes the Octave values to the
+// shared decoder and generates straight into the memory of the result.
+#pragma once
+
+#include <octave/oct.h>
+
+#include "kiv_front_args.h"
+
+template <typename T>
+octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> launch, const octave_value_list& args,
+                                      int nargout);
