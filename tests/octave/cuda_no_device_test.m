@@ -1,10 +1,11 @@
-% The CUDA build of the MEX files in Octave. Without a usable device a call
-% ends in a clear Octave error and Octave keeps running; with one, the MEX
-% files' own test blocks run.
-% Run as: octave-cli --norc --no-history cuda_no_device_test.m <folder of the MEX files>
+% The CUDA build of one front in Octave. Without a usable device a call ends
+% in a clear Octave error and Octave keeps running; with one, the functions'
+% own test blocks run.
+% Run as: octave-cli --norc --no-history cuda_no_device_test.m <folder of the functions>
 args = argv ();
 addpath (args{1}, fileparts (mfilename ("fullpath")));
-functions = {"Kiv_uniform_double", "Kiv_normal_double"};
+functions = {"Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single"};
+bytes = [131072 131072 65536 65536];
 try
   Kiv_uniform_double (128, 128, [1 2 3], [4 5 6], 0);
   has_device = true;
@@ -24,7 +25,8 @@ for k = 1:numel (functions)
       error ("%s returned without a device", functions{k});
     catch err
       assert (err.identifier, [functions{k} ":device"]);
-      assert (! isempty (strfind (err.message, "cannot allocate 131072 bytes of device memory")), err.message);
+      expected = sprintf ("cannot allocate %d bytes of device memory", bytes(k));
+      assert (! isempty (strfind (err.message, expected)), err.message);
     end_try_catch
   endfor
 endfor
@@ -34,4 +36,4 @@ try
 catch err
   assert (err.identifier, "Kiv_uniform_double:multiple");
 end_try_catch
-printf ("no CUDA device: both MEX files fail cleanly, Octave keeps running\n");
+printf ("no CUDA device: the functions in %s fail cleanly, Octave keeps running\n", args{1});

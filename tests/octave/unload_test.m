@@ -1,6 +1,7 @@
-% Calls both MEX functions, unloads them, calls again, and checks that the
-% worker threads of the CPU stand-in end with the file that started them.
-% Run as: octave-cli --norc --no-history unload_test.m <folder of the MEX files>
+% Calls two functions of one front, unloads them, calls again, and checks
+% that the worker threads of the CPU stand-in end with the file that started
+% them.
+% Run as: octave-cli --norc --no-history unload_test.m <folder of the functions>
 args = argv ();
 addpath (args{1});
 threads = @() numel (dir ("/proc/self/task")) - 2;  # without "." and ".."

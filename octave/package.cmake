@@ -1,0 +1,36 @@
+# Writes the Octave package: DESCRIPTION, COPYING, INDEX, and in src/ the
+# sources of the .oct functions with the Makefile that `pkg install` runs.
+# Run with cmake -P and -DROOT=<source tree> -DGENERATED=<folder of the
+# generated function sources> -DSTAGE=<scratch folder> -DTARBALL=<output>
+# -DVERSION=<version> -DFUNCTIONS=<names>.
+set(package ${STAGE}/kiv_gpu_rng-${VERSION})
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${package}/src)
+
+foreach(folder IN ITEMS lib cpu_cuda front octave)
+  file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.cc
+       ${ROOT}/${folder}/*.cu)
+  foreach(source IN LISTS sources)
+    get_filename_component(directory ${package}/src/${source} DIRECTORY)
+    file(COPY ${ROOT}/${source} DESTINATION ${directory})
+  endforeach()
+endforeach()
+foreach(name IN LISTS FUNCTIONS)
+  file(COPY ${GENERATED}/${name}.cc ${GENERATED}/${name}_help.h DESTINATION ${package}/src)
+endforeach()
+
+string(REPLACE ";" " " KIV_PACKAGE_FUNCTIONS "${FUNCTIONS}")
+string(REPLACE ";" "\n " KIV_PACKAGE_INDEX " ${FUNCTIONS}")
+string(TIMESTAMP KIV_PACKAGE_DATE "%Y-%m-%d" UTC)
+set(PROJECT_VERSION ${VERSION})
+configure_file(${ROOT}/octave/package/Makefile ${package}/src/Makefile @ONLY)
+configure_file(${ROOT}/octave/package/DESCRIPTION.in ${package}/DESCRIPTION @ONLY)
+configure_file(${ROOT}/octave/package/INDEX.in ${package}/INDEX @ONLY)
+configure_file(${ROOT}/LICENSE ${package}/COPYING COPYONLY)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${TARBALL} kiv_gpu_rng-${VERSION} WORKING_DIRECTORY ${STAGE}
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cannot write ${TARBALL}")
+endif()
+message(STATUS "Octave package: ${TARBALL}")

@@ -1,0 +1,36 @@
+% Installs the Octave package into a temporary prefix, loads it, calls all
+% four functions from the installed copy, unloads and uninstalls it.
+% Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder>
+args = argv ();
+[tarball, prefix] = args{1:2};
+functions = {"Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single"};
+classes = {"double", "double", "single", "single"};
+pkg ("prefix", fullfile (prefix, "share"), fullfile (prefix, "lib"));
+pkg ("local_list", fullfile (prefix, "octave_packages"));
+pkg ("install", tarball);
+assert (any (strcmp (cellfun (@(p) p.name, pkg ("list"), "uniformoutput", false), "kiv_gpu_rng")));
+assert (! any (cellfun (@(f) exist (f), functions)), "the functions are there before pkg load");
+
+pkg load kiv_gpu_rng
+for k = 1:numel (functions)
+  where = which (functions{k});
+  assert (strncmp (where, prefix, numel (prefix)) && ! isempty (regexp (where, '\.oct$')), where);
+  Y = feval (functions{k}, 128, 128, [12345 12345 12345], [12345 12345 12345], 0);
+  assert (class (Y), classes{k});
+  assert (size (Y), [128 128]);
+  assert (! isempty (strfind (get_help_text (functions{k}), [functions{k} " (m, n, seed1, seed2, offset)"])));
+endfor
+Y = Kiv_uniform_double (128, 128, [12345 12345 12345], [12345 12345 12345], 0);
+assert (Y(1), 545508589 * hex2num ("3DF000000D10000B"));  # the published first output
+try
+  Kiv_uniform_double (100, 100, [1 2 3], [4 5 6], 0);
+  error ("the size rule was not applied");
+catch err
+  assert (err.identifier, "Kiv_uniform_double:multiple");
+end_try_catch
+
+pkg unload kiv_gpu_rng
+assert (! any (cellfun (@(f) exist (f), functions)), "the functions are still there after pkg unload");
+pkg ("uninstall", "kiv_gpu_rng");
+assert (isempty (pkg ("list")));
+printf ("the package installs, loads, runs, unloads and uninstalls\n");
