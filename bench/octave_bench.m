@@ -1,13 +1,15 @@
-% Times Kiv_uniform_double and Kiv_normal_double against Octave's own rand,
-% randn and zeros of the same size, in the same run, and prints the ratios.
-% "return" is a MEX function that only returns an uninitialised matrix of
-% that size: what Octave's handling of a MEX result costs by itself.
-% Run as: octave-cli --norc --no-history bench/octave_bench.m <folder of the MEX files>
+% Times the .oct functions and the MEX functions against Octave's own rand,
+% randn and zeros in the same run, at 4096 x 4096 and in a loop of 1000
+% calls at 128 x 128, and prints the ratios. kiv_front_only is a whole .oct
+% call without its launch, kiv_return_only a MEX function that only returns
+% an uninitialised matrix: what a call costs outside the kernels.
+% Run as: octave-cli --norc --no-history bench/octave_bench.m <.oct folder> <MEX folder>
 args = argv ();
-addpath (args{1});
-seed1 = [12345 12345 12345];
-seed2 = [54321 54321 54321];
-repeats = 7;
+fronts = {"oct", args{1}; "mex", args{2}};
+s1 = [12345 12345 12345];
+s2 = [54321 54321 54321];
+repeats = 9;
+calls = 1000;
 
 function t = median_time (f, repeats)
   times = zeros (repeats, 1);
@@ -18,20 +20,51 @@ function t = median_time (f, repeats)
   t = median (times);
 endfunction
 
-printf ("%d cores; median of %d calls each, in milliseconds\n", nproc (), repeats);
-printf ("%11s %8s %8s %8s %8s %8s %8s | %9s %10s %11s %11s\n", "size", "zeros", "return", "rand", "Kiv_unif",
-        "randn", "Kiv_norm", "unif/rand", "norm/randn", "unif/return", "norm/return");
-for sz = [1024 1024; 2048 2048; 4096 4096; 8192 4096; 8192 8192]'
-  m = sz(1); n = sz(2);
-  Kiv_uniform_double (m, n, seed1, seed2, 0);  # warm-up: the pool and the device buffer
-  Kiv_normal_double (m, n, seed1, seed2, 0);
-  t_zeros = median_time (@() zeros (m, n), repeats);
-  t_return = median_time (@() kiv_return_only (m, n), repeats);
-  t_rand = median_time (@() rand (m, n), repeats);
-  t_unif = median_time (@() Kiv_uniform_double (m, n, seed1, seed2, 0), repeats);
-  t_randn = median_time (@() randn (m, n), repeats);
-  t_norm = median_time (@() Kiv_normal_double (m, n, seed1, seed2, 0), repeats);
-  times = 1e3 * [t_zeros, t_return, t_rand, t_unif, t_randn, t_norm];
-  printf ("%5d x %-5d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f | %9.3f %10.3f %11.3f %11.3f\n", m, n, times,
-          t_unif / t_rand, t_norm / t_randn, t_unif / t_return, t_norm / t_return);
+function t = loop_time (f, calls)
+  f ();
+  tic;
+  for k = 1:calls
+    Y = f ();
+  endfor
+  t = toc / calls;
+endfunction
+
+printf ("GNU Octave %s, %d cores; times in milliseconds\n", version (), nproc ());
+for k = 1:rows (fronts)
+  [front, folder] = fronts{k, :};
+  addpath (folder);
+  clear Kiv_uniform_double Kiv_normal_double Kiv_uniform_single Kiv_normal_single  # look them up on the new path
+  assert (! isempty (regexp (which ("Kiv_uniform_double"), ['\.' front '$'])), which ("Kiv_uniform_double"));
+  if (strcmp (front, "oct"))
+    bare = @(m, n) kiv_front_only (m, n, s1, s2, 0);
+    bare_name = "kiv_front_only";
+  else
+    bare = @(m, n) kiv_return_only (m, n);
+    bare_name = "kiv_return_only";
+  endif
+
+  m = 4096; n = 4096;
+  Kiv_uniform_double (m, n, s1, s2, 0);  # warm-up: the workers and the memory
+  Kiv_normal_double (m, n, s1, s2, 0);
+  t = 1e3 * [median_time(@() zeros (m, n), repeats), median_time(@() rand (m, n), repeats), ...
+             median_time(@() randn (m, n), repeats), median_time(@() bare (m, n), repeats), ...
+             median_time(@() Kiv_uniform_double (m, n, s1, s2, 0), repeats), ...
+             median_time(@() Kiv_normal_double (m, n, s1, s2, 0), repeats), ...
+             median_time(@() Kiv_uniform_single (m, n, s1, s2, 0), repeats), ...
+             median_time(@() Kiv_normal_single (m, n, s1, s2, 0), repeats)];
+  printf ("\n%s front, %d x %d, median of %d calls:\n", front, m, n, repeats);
+  printf ("  zeros %.2f  rand %.2f  randn %.2f  %s %.2f\n", t(1:3), bare_name, t(4));
+  printf ("  Kiv_uniform_double %.2f  Kiv_normal_double %.2f  Kiv_uniform_single %.2f  Kiv_normal_single %.2f\n", t(5:8));
+  printf ("  Kiv_uniform_double / rand = %.3f   Kiv_normal_double / randn = %.3f\n", t(5) / t(2), t(6) / t(3));
+
+  m = 128; n = 128;
+  t = 1e3 * [loop_time(@() rand (m, n), calls), loop_time(@() randn (m, n), calls), loop_time(@() bare (m, n), calls), ...
+             loop_time(@() Kiv_uniform_double (m, n, s1, s2, 0), calls), ...
+             loop_time(@() Kiv_normal_double (m, n, s1, s2, 0), calls)];
+  printf ("%s front, %d x %d, %d calls, per call:\n", front, m, n, calls);
+  printf ("  rand %.4f  randn %.4f  %s %.4f  Kiv_uniform_double %.4f  Kiv_normal_double %.4f\n", t(1), t(2), bare_name,
+          t(3), t(4), t(5));
+  printf ("  %s / rand = %.3f   Kiv_uniform_double / rand = %.3f   Kiv_normal_double / randn = %.3f\n", bare_name,
+          t(3) / t(1), t(4) / t(1), t(5) / t(2));
+  rmpath (folder);
 endfor

@@ -1,5 +1,5 @@
-% Calls both MEX functions and shows what came back.
-% Run as: octave-cli --norc --no-history examples/octave_demo.m <folder of the MEX files>
+% Calls the native Octave functions and shows what came back.
+% Run as: octave-cli --norc --no-history examples/octave_demo.m <folder of the functions>
 args = argv ();
 addpath (args{1});
 
