@@ -9,5 +9,5 @@ void no_launch(int, int, int, double*) {}
 }  // namespace
 
 DEFUN_DLD(kiv_front_only, args, nargout, "kiv_front_only (m, n, seed1, seed2, offset): a call without the launch") {
-  return kiv_octave_function<double>("kiv_front_only", no_launch, args, nargout);
+  return kiv_octave_function<double>("kiv_front_only", no_launch, false, args, nargout);
 }

@@ -6,6 +6,14 @@
 #include <cstdio>
 
 const char kiv_front_size_rule_message[] = "m*n need to be a multiple of 64*256";
+const char kiv_front_shared_positions_mnemonic[] = "sharedPositions";
+
+std::string kiv_front_shared_positions_message(const kiv_front_request& request) {
+  return "m*n/16384 = " + std::to_string(request.np) +
+         " values per thread is odd, so each thread's last value and the next thread's first share a sequence"
+         " position and neighbouring values are not independent at this size; sizes with m*n a multiple of 32768"
+         " avoid it";
+}
 
 namespace {
 

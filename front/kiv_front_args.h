@@ -71,6 +71,14 @@ constexpr long long kiv_front_numbers_per_launch_step = 1LL * kiv_front_blocks *
 constexpr int kiv_front_input_count = 5;
 extern const char kiv_front_size_rule_message[];  // "m*n need to be a multiple of 64*256"
 
+// With an odd count per thread, the normal functions' threads each end on a
+// sine member whose angle position is the next thread's first position, so
+// neighbouring values are not independent. The values are kept as they are;
+// the fronts warn once, under `<function>:sharedPositions`.
+inline bool kiv_front_shares_positions(const kiv_front_request& request) { return request.np % 2 != 0; }
+extern const char kiv_front_shared_positions_mnemonic[];  // "sharedPositions"
+std::string kiv_front_shared_positions_message(const kiv_front_request& request);
+
 // Messages do not name the function: the host puts its name in front.
 kiv_front_decoded kiv_front_decode(const kiv_front_arguments& arguments);
 

@@ -59,11 +59,35 @@ void raise(const char* function, const kiv_front_refusal& refusal) {
   mexErrMsgIdAndTxt(identifier.c_str(), "%s", refusal.message.c_str());
 }
 
+bool warning_enabled(const std::string& identifier) {
+  mxArray* query[2] = {mxCreateString("query"), mxCreateString(identifier.c_str())};
+  mxArray* state = nullptr;
+  const bool answered = mexCallMATLAB(1, &state, 2, query, "warning") == 0 && state != nullptr;
+  mxDestroyArray(query[0]);
+  mxDestroyArray(query[1]);
+  if (!answered) return true;
+  const mxArray* field = mxIsStruct(state) ? mxGetField(state, 0, "state") : nullptr;
+  char text[8] = "on";
+  if (field != nullptr) mxGetString(field, text, sizeof text);
+  mxDestroyArray(state);
+  return std::string(text) != "off";
+}
+
+// Once per load of the MEX file, at the first such call while the warning is on.
+void warn_of_shared_positions(const char* function, const kiv_front_request& request) {
+  static bool warned = false;
+  if (warned || !kiv_front_shares_positions(request)) return;
+  const std::string identifier = std::string(function) + ":" + kiv_front_shared_positions_mnemonic;
+  if (!warning_enabled(identifier)) return;
+  warned = true;
+  mexWarnMsgIdAndTxt(identifier.c_str(), "%s", kiv_front_shared_positions_message(request).c_str());
+}
+
 }  // namespace
 
 template <typename T>
-void kiv_mex_function(const char* function, kiv_front_launch<T> launch, int nlhs, mxArray* plhs[], int nrhs,
-                      const mxArray* prhs[]) {
+void kiv_mex_function(const char* function, kiv_front_launch<T> launch, bool pairs, int nlhs, mxArray* plhs[],
+                      int nrhs, const mxArray* prhs[]) {
   kiv_front_arguments arguments;
   arguments.inputs = nrhs;
   arguments.outputs = nlhs;
@@ -83,6 +107,7 @@ void kiv_mex_function(const char* function, kiv_front_launch<T> launch, int nlhs
   // Every element is written by the copy, so the matrix need not be zeroed
   // first: its pages are faulted in by the copy, from all cores.
   const kiv_front_request& request = decoded.request;
+  if (pairs) warn_of_shared_positions(function, request);
   mxArray* result = mxCreateUninitNumericMatrix(static_cast<mwSize>(request.m), static_cast<mwSize>(request.n),
                                                 result_class<T>(), mxREAL);
   const kiv_front_refusal failure =
@@ -95,5 +120,7 @@ void kiv_mex_function(const char* function, kiv_front_launch<T> launch, int nlhs
   plhs[0] = result;
 }
 
-template void kiv_mex_function<float>(const char*, kiv_front_launch<float>, int, mxArray*[], int, const mxArray*[]);
-template void kiv_mex_function<double>(const char*, kiv_front_launch<double>, int, mxArray*[], int, const mxArray*[]);
+template void kiv_mex_function<float>(const char*, kiv_front_launch<float>, bool, int, mxArray*[], int,
+                                      const mxArray*[]);
+template void kiv_mex_function<double>(const char*, kiv_front_launch<double>, bool, int, mxArray*[], int,
+                                       const mxArray*[]);

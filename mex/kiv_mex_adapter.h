@@ -6,6 +6,8 @@
 
 #include "kiv_front_args.h"
 
+// `pairs`: the launch makes Box-Muller pairs, whose odd counts per thread
+// are warned of once.
 template <typename T>
-void kiv_mex_function(const char* function, kiv_front_launch<T> launch, int nlhs, mxArray* plhs[], int nrhs,
-                      const mxArray* prhs[]);
+void kiv_mex_function(const char* function, kiv_front_launch<T> launch, bool pairs, int nlhs, mxArray* plhs[],
+                      int nrhs, const mxArray* prhs[]);

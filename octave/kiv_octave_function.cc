@@ -107,11 +107,21 @@ struct buffer_release {
   void operator()(T* buffer) const { result_allocator<T>().deallocate(buffer, count); }
 };
 
+// Once per load of the .oct file, at the first such call while the warning is on.
+void warn_of_shared_positions(const char* function, const kiv_front_request& request) {
+  static bool warned = false;
+  if (warned || !kiv_front_shares_positions(request)) return;
+  const std::string identifier = std::string(function) + ":" + kiv_front_shared_positions_mnemonic;
+  if (octave::warning_enabled(identifier) == 0) return;
+  warned = true;
+  warning_with_id(identifier.c_str(), "%s: %s", function, kiv_front_shared_positions_message(request).c_str());
+}
+
 }  // namespace
 
 template <typename T>
-octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> launch, const octave_value_list& args,
-                                      int nargout) {
+octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> launch, bool pairs,
+                                      const octave_value_list& args, int nargout) {
   described_value described[kiv_front_input_count];
   for (int k = 0; k < kiv_front_input_count; ++k) describe(args, k, described[k]);
   kiv_front_arguments arguments;
@@ -126,6 +136,7 @@ octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> 
   const kiv_front_decoded decoded = kiv_front_decode(arguments);
   if (!decoded.accepted) raise(function, decoded.refusal);
   const kiv_front_request& request = decoded.request;
+  if (pairs) warn_of_shared_positions(function, request);
 
   // Not zeroed: the kernels write every element, and the threads that fill
   // the pages are the first to touch them.
@@ -143,7 +154,7 @@ octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> 
   return octave_value(typename result_array<T>::type(owner));
 }
 
-template octave_value_list kiv_octave_function<float>(const char*, kiv_front_launch<float>, const octave_value_list&,
-                                                      int);
-template octave_value_list kiv_octave_function<double>(const char*, kiv_front_launch<double>,
+template octave_value_list kiv_octave_function<float>(const char*, kiv_front_launch<float>, bool,
+                                                      const octave_value_list&, int);
+template octave_value_list kiv_octave_function<double>(const char*, kiv_front_launch<double>, bool,
                                                        const octave_value_list&, int);

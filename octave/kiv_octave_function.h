@@ -6,6 +6,8 @@
 
 #include "kiv_front_args.h"
 
+// `pairs`: the launch makes Box-Muller pairs, whose odd counts per thread
+// are warned of once.
 template <typename T>
-octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> launch, const octave_value_list& args,
-                                      int nargout);
+octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> launch, bool pairs,
+                                      const octave_value_list& args, int nargout);

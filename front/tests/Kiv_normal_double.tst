@@ -47,6 +47,32 @@
 %! ## The exact text of the size rule; the function's name comes first.
 %! assert_refused (@Kiv_normal_double, "Kiv_normal_double:multiple", "Kiv_normal_double: m*n need to be a multiple of 64*256", 100, 100, s1, s2, 0);
 
+%!test
+%! ## An odd count per thread warns once per load, under its own identifier, while the warning is on.
+%! id = "Kiv_normal_double:sharedPositions";
+%! state = warning ("query", id);
+%! unwind_protect
+%!   clear Kiv_normal_double
+%!   warning ("off", id);
+%!   lastwarn ("");
+%!   Kiv_normal_double (128, 128, [1 2 3], [4 5 6], 0);
+%!   assert (lastwarn (), "");
+%!   warning ("on", id);
+%!   [message, identifier] = lastwarn ();
+%!   Kiv_normal_double (16384, 3, [1 2 3], [4 5 6], 0);
+%!   [message, identifier] = lastwarn ();
+%!   assert (identifier, id);
+%!   assert (! isempty (strfind (message, "multiple of 32768")), message);
+%!   lastwarn ("");
+%!   Kiv_normal_double (128, 128, [1 2 3], [4 5 6], 0);
+%!   assert (lastwarn (), "");   # once
+%!   clear Kiv_normal_double
+%!   Kiv_normal_double (128, 256, [1 2 3], [4 5 6], 0);
+%!   assert (lastwarn (), "");   # even counts: no warning
+%! unwind_protect_cleanup
+%!   warning (state.state, id);
+%! end_unwind_protect
+
 %!assert (! isempty (strfind (get_help_text ("Kiv_normal_double"), "multiple of 16384")))
 
 %!error id=Kiv_normal_double:nargin Kiv_normal_double (128, 128, s1)

@@ -30,6 +30,32 @@
 %! assert (Kiv_normal_single (1024, 1024, [1 2 3], [4 5 6], 0), Y);
 %! assert (size (Kiv_normal_single (0, 5, s1, s2, 0)), [0 5]);
 
+%!test
+%! ## An odd count per thread warns once per load, under its own identifier, while the warning is on.
+%! id = "Kiv_normal_single:sharedPositions";
+%! state = warning ("query", id);
+%! unwind_protect
+%!   clear Kiv_normal_single
+%!   warning ("off", id);
+%!   lastwarn ("");
+%!   Kiv_normal_single (128, 128, [1 2 3], [4 5 6], 0);
+%!   assert (lastwarn (), "");
+%!   warning ("on", id);
+%!   [message, identifier] = lastwarn ();
+%!   Kiv_normal_single (16384, 3, [1 2 3], [4 5 6], 0);
+%!   [message, identifier] = lastwarn ();
+%!   assert (identifier, id);
+%!   assert (! isempty (strfind (message, "multiple of 32768")), message);
+%!   lastwarn ("");
+%!   Kiv_normal_single (128, 128, [1 2 3], [4 5 6], 0);
+%!   assert (lastwarn (), "");   # once
+%!   clear Kiv_normal_single
+%!   Kiv_normal_single (128, 256, [1 2 3], [4 5 6], 0);
+%!   assert (lastwarn (), "");   # even counts: no warning
+%! unwind_protect_cleanup
+%!   warning (state.state, id);
+%! end_unwind_protect
+
 %!assert (! isempty (strfind (get_help_text ("Kiv_normal_single"), "single")))
 
 %!error id=Kiv_normal_single:multiple Kiv_normal_single (100, 100, s1, s2, 0)
