@@ -7,7 +7,9 @@ kiv_packages=(
   cmake make g++ pkg-config
   libboost-context-dev      # fibers of the CPU stand-in
   libgtest-dev libbenchmark-dev
-  octave liboctave-dev      # the MEX host
+  octave liboctave-dev      # the host of both fronts
+  octave-parallel           # worker processes for the parallel-streams recipe
+  gnuplot-nox fonts-dejavu-core  # the main job's pictures, drawn without a display
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes
 )
 

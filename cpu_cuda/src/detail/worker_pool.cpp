@@ -1,5 +1,6 @@
 #include "detail/worker_pool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <chrono>
@@ -29,6 +30,11 @@ int cores_available() {
 
 std::mutex pool_mutex;
 std::unique_ptr<worker_pool> process_pool;  // destroyed, and its threads joined, at unload or exit
+
+// A forked child (Octave's parallel workers, for one) has only the thread
+// that forked: the pool's threads are gone, so the child forgets the pool
+// without joining them and starts its own on first use.
+void forget_pool_in_child() { static_cast<void>(process_pool.release()); }
 
 }  // namespace
 
@@ -114,6 +120,8 @@ void worker_pool::worker_loop(int worker) {
 }
 
 worker_pool& pool() {
+  static const bool fork_handled = pthread_atfork(nullptr, nullptr, &forget_pool_in_child) == 0;
+  static_cast<void>(fork_handled);
   std::lock_guard<std::mutex> lock(pool_mutex);
   if (!process_pool) process_pool = std::make_unique<worker_pool>(cores_available());
   return *process_pool;
