@@ -7,4 +7,4 @@ source scripts/setup.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)"
-octave-cli --norc --no-history examples/octave_demo.m build/octave
+octave-cli --norc --no-history examples/octave_demo.m build/octave build/kiv_histograms.png
