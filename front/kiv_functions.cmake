@@ -16,6 +16,19 @@ macro(kiv_function_fields entry name distribution type)
   list(GET kiv_fields 2 ${type})
 endmacro()
 
+# Writes one function's source from a template that names @KIV_NAME@,
+# @KIV_DISTRIBUTION@, @KIV_TYPE@ and @KIV_PAIRS@ (whether the launch makes
+# Box-Muller pairs).
+function(kiv_function_source entry template output)
+  kiv_function_fields(${entry} KIV_NAME KIV_DISTRIBUTION KIV_TYPE)
+  if(KIV_DISTRIBUTION STREQUAL "normal")
+    set(KIV_PAIRS true)
+  else()
+    set(KIV_PAIRS false)
+  endif()
+  configure_file(${template} ${output} @ONLY)
+endfunction()
+
 # The help text of one function, from the shared help source.
 function(kiv_help_text name distribution type out)
   if(type STREQUAL "double")

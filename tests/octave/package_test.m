@@ -8,16 +8,17 @@ classes = {"double", "double", "single", "single"};
 pkg ("prefix", fullfile (prefix, "share"), fullfile (prefix, "lib"));
 pkg ("local_list", fullfile (prefix, "octave_packages"));
 pkg ("install", tarball);
-assert (any (strcmp (cellfun (@(p) p.name, pkg ("list"), "uniformoutput", false), "kiv_gpu_rng")));
+installed = @() any (strcmp (cellfun (@(p) p.name, pkg ("list"), "uniformoutput", false), "kiv_gpu_rng"));
+assert (installed ());
 assert (! any (cellfun (@(f) exist (f), functions)), "the functions are there before pkg load");
 
 pkg load kiv_gpu_rng
 for k = 1:numel (functions)
   where = which (functions{k});
   assert (strncmp (where, prefix, numel (prefix)) && ! isempty (regexp (where, '\.oct$')), where);
-  Y = feval (functions{k}, 128, 128, [12345 12345 12345], [12345 12345 12345], 0);
+  Y = feval (functions{k}, 128, 256, [12345 12345 12345], [12345 12345 12345], 0);
   assert (class (Y), classes{k});
-  assert (size (Y), [128 128]);
+  assert (size (Y), [128 256]);
   assert (! isempty (strfind (get_help_text (functions{k}), [functions{k} " (m, n, seed1, seed2, offset)"])));
 endfor
 Y = Kiv_uniform_double (128, 128, [12345 12345 12345], [12345 12345 12345], 0);
@@ -32,5 +33,5 @@ end_try_catch
 pkg unload kiv_gpu_rng
 assert (! any (cellfun (@(f) exist (f), functions)), "the functions are still there after pkg unload");
 pkg ("uninstall", "kiv_gpu_rng");
-assert (isempty (pkg ("list")));
+assert (! installed ());
 printf ("the package installs, loads, runs, unloads and uninstalls\n");
