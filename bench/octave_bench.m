@@ -9,6 +9,7 @@ fronts = {"oct", args{1}; "mex", args{2}};
 s1 = [12345 12345 12345];
 s2 = [54321 54321 54321];
 repeats = 9;
+warning ("off", "Kiv_normal_double:sharedPositions");  # 128 x 128 has one value per thread
 calls = 1000;
 
 function t = median_time (f, repeats)
