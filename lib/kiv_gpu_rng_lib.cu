@@ -342,6 +342,23 @@ __global__ void kiv_gpu_mrg32k3a_kernel2(int np, int N, T* d_P) {
   }
 }
 
+// One thread's positioning alone: the constant-block state skipped by
+// `skip` steps, written as v1 then v2. Kernels position threads by np * gid,
+// which launches that fit in memory keep small; this reaches every skip.
+__global__ void kiv_gpu_mrg32k3a_position_kernel(unsigned long long skip, unsigned int* state) {
+  unsigned int v1[3];
+  unsigned int v2[3];
+  for (int i = 0; i < 3; ++i) {
+    v1[i] = mrg32k3a_v1[i];
+    v2[i] = mrg32k3a_v2[i];
+  }
+  mrg32k3a_skip_ahead(v1, v2, skip);
+  for (int i = 0; i < 3; ++i) {
+    state[i] = v1[i];
+    state[3 + i] = v2[i];
+  }
+}
+
 #define KIV_GPU_KERNEL_INSTANCES(D)                                                   \
   template __global__ void kiv_gpu_mrg32k3a_kernel<D, float>(int, float*);           \
   template __global__ void kiv_gpu_mrg32k3a_kernel<D, double>(int, double*);         \

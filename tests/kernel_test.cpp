@@ -1,6 +1,7 @@
 // Known answers and output layouts of the direct and staged kernels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "kernels.h"
@@ -9,14 +10,26 @@ namespace {
 
 // --- known answers ---
 
+// The first outputs of the seeds 12345 as published (z / (m1 + 1),
+// truncated to 10 decimals), from the library itself and as the data file has them.
 TEST(KnownAnswers, PublishedReferenceOutputs) {
+  unsigned int seed[3] = {12345, 12345, 12345};
+  kiv_gpu_mrg32k3a_init(seed, seed, 0);
+  device_buffer<double> out(3);
+  launch_direct<UNIFORM, double>(1, 1, 3, out.get());
+  const auto values = out.download();
   const auto rows = ref::load_known_answers();
   ASSERT_GE(rows.size(), 3u);
-  EXPECT_EQ(rows[0].seed1, (std::array<unsigned int, 3>{12345, 12345, 12345}));
-  EXPECT_EQ(rows[0].z, 545508589u);
-  EXPECT_EQ(rows[1].z, 1368065410u);
-  EXPECT_EQ(rows[2].z, 1327943761u);
-  EXPECT_NEAR(rows[0].z / 4294967088.0, 0.1270111220, 1e-10);
+  const double published[3] = {0.1270111220, 0.3185275653, 0.3091860155};
+  for (int i = 0; i < 3; ++i) {
+    // The double scale is within an ulp of 1 / m1, so the nearest integer is z.
+    const double z = std::nearbyint(values[i] / ref::bits_as<double>(0x3DF000000D10000Bull));
+    EXPECT_EQ(values[i], ref::uniform_double(static_cast<std::uint32_t>(z))) << i;
+    EXPECT_GE(z / 4294967088.0, published[i]) << i;  // truncated to 10 decimals
+    EXPECT_LT(z / 4294967088.0, published[i] + 1e-10) << i;
+    EXPECT_EQ(rows[i].seed1, (std::array<unsigned int, 3>{12345, 12345, 12345}));
+    EXPECT_EQ(rows[i].z, z) << i;
+  }
 }
 
 template <typename T>
@@ -64,6 +77,31 @@ TEST(KnownAnswers, DeviceSkipAheadReachesEveryThreadsStretch) {
     ref::state s = ref::advance(start, static_cast<unsigned __int128>(np) * gid);
     const std::uint32_t z = ref::step(s);
     EXPECT_EQ(values[gid], ref::uniform_double(z)) << "thread " << gid;
+  }
+}
+
+// A thread's own skip-ahead, one thread at a chosen skip: every octal digit
+// position with every digit value, all of them at once, and bit 63.
+TEST(KnownAnswers, DeviceSkipAheadAtEveryOctalDigit) {
+  unsigned int seed1[3] = {4294967086u, 1, 77}, seed2[3] = {5, 4294944442u, 0};
+  kiv_gpu_mrg32k3a_init(seed1, seed2, 0);
+  std::vector<unsigned long long> skips = {0x7fffffffffffffffull, 0x8000000000000000ull, 0xffffffffffffffffull,
+                                           01234567012345670123456ull, 0765432107654321076543ull};
+  for (int g = 0; g < 21; ++g)
+    for (unsigned long long d = 1; d <= 7; ++d) skips.push_back(d << (3 * g) | (g > 0 ? 5ull : 0ull));
+  const ref::state start = ref::from_seeds(seed1, seed2);
+  device_buffer<unsigned int> state(6, 0u);
+  for (unsigned long long skip : skips) {
+    unsigned int* out = state.get();
+    void* args[] = {&skip, &out};
+    ASSERT_EQ(cudaLaunchKernel(kiv_gpu_mrg32k3a_position_kernel, dim3(1), dim3(1), args, 0, 0), cudaSuccess);
+    ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    const ref::state expected = ref::advance(start, skip);
+    const std::vector<unsigned int> got = state.download();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(got[i], expected.v1[i]) << "skip 0" << std::oct << skip << " word " << i;
+      ASSERT_EQ(got[3 + i], expected.v2[i]) << "skip 0" << std::oct << skip << " word " << i;
+    }
   }
 }
 

@@ -48,3 +48,17 @@ inline void set_first_step(std::uint64_t p1, std::uint64_t p2) {
   const std::uint64_t x2 = static_cast<std::uint64_t>(static_cast<unsigned __int128>(p2) * inverse_mod(527612, ref::m2) % ref::m2);
   set_start_state({0, x1, 0}, {0, 0, x2});
 }
+
+// A start state whose first two steps give the component values (p1, p2)
+// and then (q1, q2); word 0 is zero in both components.
+inline void set_first_two_steps(std::uint64_t p1, std::uint64_t p2, std::uint64_t q1, std::uint64_t q2) {
+  using u128 = unsigned __int128;
+  const std::uint64_t m1 = ref::m1, m2 = ref::m2;
+  const std::uint64_t a12_inverse = inverse_mod(1403580, m1);
+  const std::uint64_t x1 = static_cast<std::uint64_t>(u128(p1) * a12_inverse % m1);
+  const std::uint64_t x2 = static_cast<std::uint64_t>(u128((q1 + u128(810728) * x1) % m1) * a12_inverse % m1);
+  const std::uint64_t y2 = static_cast<std::uint64_t>(u128(p2) * inverse_mod(527612, m2) % m2);
+  const std::uint64_t y1 =
+      static_cast<std::uint64_t>(u128((u128(527612) * p2 + m2 - q2) % m2) * inverse_mod(1370589, m2) % m2);
+  set_start_state({0, x1, x2}, {0, y1, y2});
+}

@@ -36,7 +36,7 @@ TEST(Exponential, ExtremeCombinedOutputs) {
   EXPECT_EQ(at_one, 0.0);
   EXPECT_FALSE(std::signbit(at_one)) << "the logarithm of 1 is +0";
   EXPECT_EQ((first_value_after<EXPONENTIAL, float>(7, 7)), -0x1p-24f);
-  EXPECT_DOUBLE_EQ((first_value_after<EXPONENTIAL, double>(1, 0)), -22.180709729256645);
+  EXPECT_EQ((first_value_after<EXPONENTIAL, double>(1, 0)), std::log(ref::uniform_double(1)));
   EXPECT_EQ((first_value_after<EXPONENTIAL, float>(1, 0)), -22.1807098388671875f);
 }
 
@@ -48,15 +48,6 @@ TEST(Normal, RadiusOfOneGivesZeros) {
   for (double value : out.download()) EXPECT_EQ(value, 0.0);
 }
 
-TEST(Normal, AngleScalesAreTwoPiTimesTheUniformScales) {
-  const double S = ref::bits_as<double>(0x3DF000000D10000Bull);
-  const double A = ref::bits_as<double>(0x3E1921FB68C8EB59ull);
-  EXPECT_EQ(A, 2 * M_PI * S);
-  EXPECT_EQ(static_cast<double>(m1) * A, 6.283185307179586) << "z = m1 gives the double nearest to 2 pi";
-  const float Af = ref::bits_as<float>(0x30C90FDBu);
-  EXPECT_EQ(Af, static_cast<float>(2 * M_PI) * 0x1p-32f);
-}
-
 TEST(Normal, FloatValuesAreNeverZeroAndAllBounded) {
   set_start_state({0, 0, 0}, {0, 0, 0});  // u1 at its largest
   device_buffer<float> out(2);
@@ -66,19 +57,45 @@ TEST(Normal, FloatValuesAreNeverZeroAndAllBounded) {
 
 // --- pairing and step accounting ---
 
-// Box-Muller from two combined outputs, computed here with the C library.
-template <typename T>
-std::pair<T, T> box_muller(std::uint32_t z1, std::uint32_t z2) {
-  const T angle = sizeof(T) == 8 ? static_cast<T>(ref::bits_as<double>(0x3E1921FB68C8EB59ull))
-                                 : static_cast<T>(ref::bits_as<float>(0x30C90FDBu));
-  const T r = std::sqrt(std::log(ref::uniform<T>(z1)) * static_cast<T>(-2));
-  const T theta = static_cast<T>(z2) * angle;
-  return {r * std::sin(theta), r * std::cos(theta)};
-}
+// Box-Muller from two combined outputs, computed here with the C library's
+// calls in the order the values are specified: the one-thread path must
+// match it exactly, rounding for rounding.
+double angle_scale(double) { return ref::bits_as<double>(0x3E1921FB68C8EB59ull); }
+float angle_scale(float) { return ref::bits_as<float>(0x30C90FDBu); }
+void c_sincos(double x, double* s, double* c) { ::sincos(x, s, c); }
+void c_sincos(float x, float* s, float* c) { ::sincosf(x, s, c); }
 
 template <typename T>
-T tolerance() {
-  return sizeof(T) == 8 ? 1e-13 : 2e-6f;
+std::pair<T, T> box_muller(std::uint32_t z1, std::uint32_t z2) {
+  const T l = std::log(ref::uniform<T>(z1));
+  const T theta = static_cast<T>(z2) * angle_scale(T());
+  T s;
+  T c;
+  c_sincos(theta, &s, &c);
+  const T r = std::sqrt(l * static_cast<T>(-2));
+  return {r * s, r * c};
+}
+
+// The angle is the second combined output times 2 pi times the uniform
+// scale, rounded once; z = m1 gives the double nearest to 2 pi.
+TEST(Normal, AngleIsTheCombinedOutputTimesTheAngleScale) {
+  EXPECT_EQ(angle_scale(0.0), 2 * M_PI * ref::bits_as<double>(0x3DF000000D10000Bull));
+  EXPECT_EQ(static_cast<double>(m1) * angle_scale(0.0), 6.283185307179586);
+  EXPECT_EQ(angle_scale(0.0f), static_cast<float>(2 * M_PI) * 0x1p-32f);
+  const std::uint64_t radius_z = 1234567890;
+  for (std::uint64_t angle_z : {std::uint64_t{1}, m1 / 4, m1 / 2 + 1, m1 / 3 * 2, m1 - 1, m1}) {
+    SCOPED_TRACE(testing::Message() << "angle z " << angle_z);
+    // z = p1 - p2 for p1 > p2, m1 for p1 = p2.
+    set_first_two_steps(radius_z, 0, angle_z == m1 ? 5 : angle_z, angle_z == m1 ? 5 : 0);
+    device_buffer<double> out(2);
+    launch_direct<NORMAL, double>(1, 1, 2, out.get());
+    const auto [sine, cosine] = box_muller<double>(radius_z, static_cast<std::uint32_t>(angle_z));
+    EXPECT_EQ(out.download(), (std::vector<double>{sine, cosine}));
+    device_buffer<float> out_float(2);
+    launch_direct<NORMAL, float>(1, 1, 2, out_float.get());
+    const auto [sine_float, cosine_float] = box_muller<float>(radius_z, static_cast<std::uint32_t>(angle_z));
+    EXPECT_EQ(out_float.download(), (std::vector<float>{sine_float, cosine_float}));
+  }
 }
 
 // Direct layout, B threads of np values: thread t's pair k comes from
@@ -97,7 +114,7 @@ void check_direct_pairs(unsigned int threads, int np) {
       const std::size_t first = np * t + (i / 2) * 2;
       const auto [sine, cosine] = box_muller<T>(z[first], z[first + 1]);
       const T expected = i % 2 == 0 ? sine : cosine;
-      ASSERT_NEAR(got[i * threads + t], expected, tolerance<T>()) << "thread " << t << " iteration " << i;
+      ASSERT_EQ(got[i * threads + t], expected) << "thread " << t << " iteration " << i;
     }
   for (std::size_t i = threads * np; i < got.size(); ++i) ASSERT_EQ(got[i], device_buffer<T>::sentinel_value());
 }
@@ -130,7 +147,7 @@ TEST(Normal, StagedLayoutPairsTheSequenceFromPositionZero) {
   const auto got = out.download();
   for (int p = 0; p < 3000; ++p) {
     const auto [sine, cosine] = box_muller<double>(z[p / 2 * 2], z[p / 2 * 2 + 1]);
-    ASSERT_NEAR(got[p], p % 2 == 0 ? sine : cosine, 1e-13) << p;
+    ASSERT_EQ(got[p], p % 2 == 0 ? sine : cosine) << p;
   }
   for (int p = 3000; p < 4096; ++p) ASSERT_EQ(got[p], device_buffer<double>::sentinel_value()) << p;
 }
