@@ -1,20 +1,27 @@
 // Running a grid: blocks are the tasks of the worker pool; inside a block the
 // threads run one after the other on the worker.
 //
-// Thread 0 runs on the worker's own stack. If it finishes without reaching a
-// barrier, the kernel has none (a barrier must be reached by every thread of
-// a block), and the other threads run as a plain loop: no fiber at all. If it
-// reaches one, the block switches to fibers: thread 0 stays on the worker's
-// stack, every other thread gets a fiber, and at each barrier a thread hands
-// the worker to the next unfinished thread of the block, around a ring.
+// The first thread runs on the worker's own stack. If it finishes without
+// reaching a barrier, the kernel has none (a barrier must be reached by every
+// thread of a block), and the other threads run as a plain loop: no fiber at
+// all. If it reaches one, the block switches to fibers: the first thread stays
+// on the worker's stack, every other thread gets a fiber, and at each barrier a
+// thread hands the worker to the next unfinished thread of the block.
+//
+// Threads run in index order. For tests, CPU_CUDA_THREAD_ORDER=reversed runs
+// them from the last to the first, and CPU_CUDA_THREAD_ORDER=shuffled:<seed>
+// in a new seeded random order between every two barriers, so that a kernel
+// whose shared-memory use is only correct in index order fails.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <boost/context/fiber.hpp>
@@ -35,6 +42,7 @@
 #endif
 
 #include "cpu_cuda/device.h"
+#include "cpu_cuda/testing.h"
 #include "detail/errors.h"
 #include "detail/worker_pool.h"
 
@@ -85,8 +93,8 @@ class stack_pool {
       free_.pop_back();
       return stack;
     }
-    void* base = mmap(nullptr, fiber_stack_bytes + page(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                      -1, 0);
+    void* base = mmap(nullptr, fiber_stack_bytes + page(), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED) fatal("cannot map a fiber stack");
     mprotect(base, page(), PROT_NONE);
     // Stacks all start at the same offset within a page, so the hot frames
@@ -152,20 +160,107 @@ struct launch_job {
   unsigned long long blocks_per_task;
 };
 
+enum class thread_order { index, reversed, shuffled };
+
+struct order_setting {
+  thread_order order = thread_order::index;
+  unsigned long long seed = 0;
+};
+
+// Reads index, reversed or shuffled:<seed>; false for anything else.
+bool parse_order(const char* value, order_setting& setting) {
+  if (value == nullptr || *value == '\0' || std::strcmp(value, "index") == 0) {
+    setting = {};
+    return true;
+  }
+  if (std::strcmp(value, "reversed") == 0) {
+    setting = {thread_order::reversed, 0};
+    return true;
+  }
+  const char prefix[] = "shuffled:";
+  if (std::strncmp(value, prefix, sizeof prefix - 1) != 0) return false;
+  const char* digits = value + sizeof prefix - 1;
+  char* end = nullptr;
+  const unsigned long long seed = std::strtoull(digits, &end, 10);
+  if (end == digits || *end != '\0') return false;
+  setting = {thread_order::shuffled, seed};
+  return true;
+}
+
+order_setting order_from_environment() {
+  order_setting setting;
+  const char* value = std::getenv("CPU_CUDA_THREAD_ORDER");
+  if (!parse_order(value, setting)) {
+    std::fprintf(stderr,
+                 "cpu_cuda: CPU_CUDA_THREAD_ORDER is '%s'; expected index, "
+                 "reversed or shuffled:<seed>\n",
+                 value);
+    std::abort();
+  }
+  return setting;
+}
+
+order_setting& order_in_use() {
+  static order_setting setting = order_from_environment();
+  return setting;
+}
+
+// splitmix64: a small, well-mixed generator for the shuffles.
+unsigned long long next_random(unsigned long long& state) {
+  unsigned long long z = (state += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
 // What a worker knows of the block it runs.
 struct block_run {
   const launch_job* job = nullptr;
   unsigned threads = 0;
   bool fibers_started = false;
-  bool plain_loop = false;  // thread 0 finished without a barrier: the rest run as a loop
-  unsigned running = 0;   // the thread that has the worker now
-  unsigned previous = 0;  // the thread that handed it over
-  // parked[t] resumes thread t; parked[0] is the leader on the worker's own
+  bool plain_loop = false;  // the first thread finished without a barrier: the
+                            // rest run as a loop
+  unsigned running = 0;     // the thread that has the worker now
+  unsigned previous = 0;    // the thread that handed it over
+  unsigned leader = 0;      // the thread on the worker's own stack
+  // The order of this turn between barriers (empty: index order), and the
+  // place of the running thread in it.
+  thread_order order_kind = thread_order::index;
+  std::vector<unsigned> order;
+  unsigned place = 0;
+  unsigned long long random_state = 0;
+  // parked[t] resumes thread t; parked[leader] is the leader on the worker's
   // stack, or, once the leader has finished, the block runner waiting there.
   std::vector<ctx::fiber> parked;
   std::vector<char> finished;
   std::vector<stack_bounds> bounds;  // of each thread's stack, for the sanitizer
+
+  unsigned at(unsigned p) const { return order.empty() ? p : order[p]; }
 };
+
+void shuffle(block_run& run) {
+  for (unsigned i = run.threads - 1; i > 0; --i) {
+    const auto j = static_cast<unsigned>(next_random(run.random_state) % (i + 1));
+    std::swap(run.order[i], run.order[j]);
+  }
+}
+
+void choose_order(block_run& run, unsigned long long block) {
+  const order_setting& setting = order_in_use();
+  run.order_kind = setting.order;
+  run.place = 0;
+  if (setting.order == thread_order::index) {
+    run.order.clear();
+    return;
+  }
+  run.order.resize(run.threads);
+  for (unsigned t = 0; t < run.threads; ++t)
+    run.order[t] = setting.order == thread_order::reversed ? run.threads - 1 - t : t;
+  if (setting.order == thread_order::shuffled) {
+    run.random_state = setting.seed ^ (block * 0x2545f4914f6cdd1dull);
+    shuffle(run);
+  }
+}
 
 struct worker_state {
   stack_pool stacks;
@@ -191,14 +286,24 @@ uint3 index_in(unsigned long long linear, dim3 extent) {
 
 void set_thread(const block_run& run, unsigned thread) { threadIdx = index_in(thread, run.job->block); }
 
-// The unfinished thread after `thread` in ring order, or `thread` itself
-// when no other is left.
-unsigned next_unfinished(const block_run& run, unsigned thread) {
-  for (unsigned step = 1; step < run.threads; ++step) {
-    const unsigned candidate = (thread + step) % run.threads;
-    if (!run.finished[candidate]) return candidate;
+constexpr unsigned no_thread = ~0u;
+
+// The next unfinished thread after the running one in this turn's order; at
+// the end of a turn (every unfinished thread has had one since the last
+// barrier) the next turn starts, in a new order when shuffled. Returns the
+// running thread itself when no other is left, and no_thread when every
+// thread has finished.
+unsigned next_unfinished(block_run& run) {
+  for (unsigned step = 1; step <= run.threads; ++step) {
+    unsigned p = run.place + 1;
+    if (p == run.threads) {
+      p = 0;
+      if (run.order_kind == thread_order::shuffled) shuffle(run);
+    }
+    run.place = p;
+    if (!run.finished[run.at(p)]) return run.at(p);
   }
-  return thread;
+  return no_thread;
 }
 
 // Hands the worker from the running thread to `next`, and returns when some
@@ -222,23 +327,25 @@ void start_fibers(worker_state& worker) {
   run.finished.assign(run.threads, 0);
   run.bounds.assign(run.threads, stack_bounds{});
   run.parked.clear();
-  run.parked.emplace_back();  // filled when the leader first hands over
-  for (unsigned thread = 1; thread < run.threads; ++thread) {
-    run.parked.emplace_back(std::allocator_arg, stack_lease{&worker.stacks, &run.bounds[thread]},
-                            [&run, thread](ctx::fiber&& from) {
-      entered_stack(nullptr, run.bounds[run.previous]);
-      run.parked[run.previous] = std::move(from);
-      run.job->body(run.job->closure);
-      run.finished[thread] = 1;
-      // With no other thread left, slot 0 holds the block runner.
-      const unsigned next = next_unfinished(run, thread);
-      const unsigned to = next == thread ? 0 : next;
-      run.previous = thread;
-      run.running = to;
-      set_thread(run, to);
-      leaving_stack(nullptr, run.bounds[to]);
-      return std::move(run.parked[to]);
-    });
+  run.parked.resize(run.threads);  // the leader's slot is filled when it first hands over
+  for (unsigned thread = 0; thread < run.threads; ++thread) {
+    if (thread == run.leader) continue;
+    run.parked[thread] = ctx::fiber(std::allocator_arg, stack_lease{&worker.stacks, &run.bounds[thread]},
+                                    [&run, thread](ctx::fiber&& from) {
+                                      entered_stack(nullptr, run.bounds[run.previous]);
+                                      run.parked[run.previous] = std::move(from);
+                                      run.job->body(run.job->closure);
+                                      run.finished[thread] = 1;
+                                      // With no other thread left, the leader's slot holds the block
+                                      // runner.
+                                      const unsigned next = next_unfinished(run);
+                                      const unsigned to = next == no_thread ? run.leader : next;
+                                      run.previous = thread;
+                                      run.running = to;
+                                      set_thread(run, to);
+                                      leaving_stack(nullptr, run.bounds[to]);
+                                      return std::move(run.parked[to]);
+                                    });
   }
 }
 
@@ -248,24 +355,26 @@ void run_block(worker_state& worker, const launch_job& job, unsigned long long b
   run.threads = job.block.x * job.block.y * job.block.z;
   run.fibers_started = false;
   run.plain_loop = false;
-  run.running = 0;
+  choose_order(run, block);
+  run.leader = run.at(0);
+  run.running = run.leader;
   blockIdx = index_in(block, job.grid);
 
-  set_thread(run, 0);
+  set_thread(run, run.leader);
   job.body(job.closure);
   if (!run.fibers_started) {
     run.plain_loop = true;
-    for (unsigned thread = 1; thread < run.threads; ++thread) {
-      set_thread(run, thread);
+    for (unsigned p = 1; p < run.threads; ++p) {
+      set_thread(run, run.at(p));
       job.body(job.closure);
     }
     return;
   }
-  // The leader is done; the others go on around the ring without it, and
-  // the last to finish hands the worker back here.
-  run.finished[0] = 1;
-  const unsigned next = next_unfinished(run, 0);
-  if (next != 0) switch_to(run, next);
+  // The leader is done; the others go on without it, and the last to finish
+  // hands the worker back here.
+  run.finished[run.leader] = 1;
+  const unsigned next = next_unfinished(run);
+  if (next != no_thread) switch_to(run, next);
   run.parked.clear();
 }
 
@@ -291,7 +400,8 @@ bool valid_configuration(dim3 grid, dim3 block) {
 
 cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block, std::size_t shared_bytes,
                    cudaStream_t stream) {
-  static_cast<void>(shared_bytes);  // blocks own their static shared storage; none is dynamic here
+  static_cast<void>(shared_bytes);  // blocks own their static shared storage;
+                                    // none is dynamic here
   static_cast<void>(stream);        // one stream: the caller's
   if (const cudaError_t injected = injected_failure(call_kind::launch)) return record(injected);
   if (!valid_configuration(grid, block)) return record(cudaErrorInvalidConfiguration);
@@ -312,15 +422,24 @@ cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block,
 
 }  // namespace cpu_cuda::detail
 
+bool cpu_cuda::testing::set_thread_order(const char* order) {
+  using namespace cpu_cuda::detail;
+  std::lock_guard<std::mutex> between_grids(launch_mutex);
+  return parse_order(order, order_in_use());
+}
+
 void __syncthreads() {
   using namespace cpu_cuda::detail;
   if (current_worker == nullptr) fatal("__syncthreads called outside a kernel");
   block_run& run = current_worker->block;
   if (!run.fibers_started) {
-    if (run.plain_loop) fatal("__syncthreads reached by a thread of a block whose thread 0 finished without reaching it");
+    if (run.plain_loop)
+      fatal(
+          "__syncthreads reached by a thread of a block whose first thread "
+          "finished without reaching it");
     if (run.threads == 1) return;
     start_fibers(*current_worker);
   }
-  const unsigned next = next_unfinished(run, run.running);
+  const unsigned next = next_unfinished(run);
   if (next != run.running) switch_to(run, next);
 }

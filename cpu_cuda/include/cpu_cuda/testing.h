@@ -27,4 +27,9 @@ std::size_t cache_limit_bytes();
 void set_worker_count(int workers);
 int worker_count();
 
+// The order in which the threads of a block run between barriers: "index",
+// "reversed" or "shuffled:<seed>", as CPU_CUDA_THREAD_ORDER sets it at
+// start. Returns false, changing nothing, for any other text.
+bool set_thread_order(const char* order);
+
 }  // namespace cpu_cuda::testing
