@@ -6,6 +6,7 @@ set -euo pipefail
 kiv_packages=(
   cmake make g++ pkg-config
   libboost-context-dev      # fibers of the CPU stand-in
+  libhwy-dev                # SIMD lanes with run-time dispatch, for the CPU kernels
   libgtest-dev libbenchmark-dev
   octave liboctave-dev      # the host of both fronts
   octave-parallel           # worker processes for the parallel-streams recipe

@@ -42,6 +42,7 @@
 #endif
 
 #include "cpu_cuda/device.h"
+#include "cpu_cuda/lane_blocks.h"
 #include "cpu_cuda/testing.h"
 #include "detail/errors.h"
 #include "detail/worker_pool.h"
@@ -390,6 +391,37 @@ void run_blocks(void* context, int task, int worker_index) {
   current_worker = nullptr;
 }
 
+struct lane_job {
+  lane_block_body body;
+  const void* closure;
+  dim3 grid;
+  dim3 block;
+  unsigned long long blocks;
+  unsigned long long blocks_per_task;
+};
+
+void run_lane_blocks(void* context, int task, int worker_index) {
+  static_cast<void>(worker_index);
+  const auto& job = *static_cast<const lane_job*>(context);
+  blockDim = job.block;
+  gridDim = job.grid;
+  const unsigned long long first = static_cast<unsigned long long>(task) * job.blocks_per_task;
+  const unsigned long long last = std::min(job.blocks, first + job.blocks_per_task);
+  for (unsigned long long block = first; block < last; ++block) {
+    blockIdx = index_in(block, job.grid);
+    job.body(job.closure, block);
+  }
+}
+
+// Set by CPU_CUDA_LANES=0 or by the tests.
+bool& lanes_switch() {
+  static bool enabled = [] {
+    const char* value = std::getenv("CPU_CUDA_LANES");
+    return value == nullptr || std::strcmp(value, "0") != 0;
+  }();
+  return enabled;
+}
+
 bool valid_configuration(dim3 grid, dim3 block) {
   const unsigned long long threads = 1ull * block.x * block.y * block.z;
   return block.x >= 1 && block.y >= 1 && block.z >= 1 && threads <= max_threads_per_block && grid.x >= 1 &&
@@ -421,6 +453,31 @@ cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block,
 }
 
 }  // namespace cpu_cuda::detail
+
+bool cpu_cuda::lane_blocks_enabled() {
+  using namespace cpu_cuda::detail;
+  return lanes_switch() && order_in_use().order == thread_order::index;
+}
+
+cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block) {
+  using namespace cpu_cuda::detail;
+  if (const cudaError_t injected = injected_failure(call_kind::launch)) return record(injected);
+  if (!valid_configuration(grid, block)) return record(cudaErrorInvalidConfiguration);
+  lane_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
+  std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
+  worker_pool& workers = pool();
+  const unsigned long long max_tasks = 1ull * workers.size() * tasks_per_worker;
+  job.blocks_per_task = (job.blocks + max_tasks - 1) / max_tasks;
+  const auto tasks = static_cast<int>((job.blocks + job.blocks_per_task - 1) / job.blocks_per_task);
+  workers.run(tasks, &run_lane_blocks, &job);
+  return cudaSuccess;
+}
+
+void cpu_cuda::testing::set_lanes(bool enabled) {
+  using namespace cpu_cuda::detail;
+  std::lock_guard<std::mutex> between_grids(launch_mutex);
+  lanes_switch() = enabled;
+}
 
 bool cpu_cuda::testing::set_thread_order(const char* order) {
   using namespace cpu_cuda::detail;

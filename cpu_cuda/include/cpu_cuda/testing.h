@@ -27,6 +27,11 @@ std::size_t cache_limit_bytes();
 void set_worker_count(int workers);
 int worker_count();
 
+// Whether the library may run a block's threads side by side (see
+// cpu_cuda/lane_blocks.h); false runs them one at a time, as
+// CPU_CUDA_LANES=0 does.
+void set_lanes(bool enabled);
+
 // The order in which the threads of a block run between barriers: "index",
 // "reversed" or "shuffled:<seed>", as CPU_CUDA_THREAD_ORDER sets it at
 // start. Returns false, changing nothing, for any other text.

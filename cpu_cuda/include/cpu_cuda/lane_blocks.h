@@ -1,0 +1,25 @@
+// Launching a grid block by block, for kernels that also come as a version
+// that runs all the threads of a block at once (in SIMD lanes, say). The
+// stand-in knows nothing of what such a version computes: it validates the
+// launch as cudaLaunchKernel does and hands each block to a worker.
+#pragma once
+
+#include "cpu_cuda/runtime.h"
+
+namespace cpu_cuda {
+
+// Runs every thread of block `block` (linear index) of the grid.
+using lane_block_body = void (*)(const void* closure, unsigned long long block);
+
+// False when the threads of a block are to run one at a time: with
+// CPU_CUDA_LANES=0 in the environment, after testing::set_lanes(false), or
+// while a test thread order other than index order is set. Callers then
+// launch the one-thread kernel instead.
+bool lane_blocks_enabled();
+
+// Launches `body` for each block of `grid`, blocks of `block` threads, on
+// the worker pool, and returns when all are done. Fails as a kernel launch
+// of the same configuration would, recording the error.
+cudaError_t launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block);
+
+}  // namespace cpu_cuda

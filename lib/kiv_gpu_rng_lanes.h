@@ -1,0 +1,16 @@
+// The CPU build's lane kernels (kiv_gpu_rng_lanes.cpp): launches that run
+// the threads of each block side by side, giving the values of the
+// one-thread kernels.
+#pragma once
+
+#include "kiv_gpu_rng_lib.h"
+
+// A launch of nb blocks of `threads` threads with np values each, in the
+// direct layout or in the staged one (elements below N); the same
+// configuration checks and errors as the one-thread kernels' launch.
+template <distribution_types D, typename T>
+void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P);
+
+// The start states that the lane kernels give threads first .. first +
+// count - 1 of a launch with np values per thread, for the tests.
+void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int (*v1)[3], unsigned int (*v2)[3]);

@@ -1,0 +1,193 @@
+// The generator's arithmetic, written once: the recurrence, the skip-ahead
+// and the three transforms, as templates over the lane type L that holds
+// the state words of one thread (mrg32k3a_scalar, below) or of several
+// threads side by side (the CPU lane kernels' vector types).
+//
+// A lane type L provides, for residue words and 64-bit sums of products:
+//   word, wide, mul(c, x) -> c x, add(a, b), sub_from(m, x) -> m - x,
+//   fold_wide<C>(V) -> (V mod 2^32) + C (V / 2^32), congruent to V,
+//   fold_once<M, C>(V) -> V mod M for V < 2^54 (C = 2^32 mod M),
+//   combine(p1, p2) -> p1 - p2 modulo m1 in [1, m1],
+//   to_real<T>(z) -> T(z) rounded once, times(x, c) -> x c.
+//
+// No include guard: the CPU lane code includes this file once for each
+// instruction set it is built for, inside that instruction set's namespace,
+// so that every copy is compiled for its own instructions.
+
+// One thread's words: 32-bit residues, folded with 32-bit wrap-around.
+struct mrg32k3a_scalar {
+  using word = unsigned int;
+  using wide = unsigned long long;
+  __device__ __forceinline__ static wide mul(unsigned int c, word x) { return static_cast<wide>(c) * x; }
+  __device__ __forceinline__ static wide add(wide a, wide b) { return a + b; }
+  __device__ __forceinline__ static word sub_from(unsigned int m, word x) { return m - x; }
+  template <unsigned int C>
+  __device__ __forceinline__ static wide fold_wide(wide V) {
+    return (V & 0xffffffffull) + C * (V >> 32);
+  }
+  // One fold by 2^32 = C (mod M) leaves lo + C hi below 2 M; where that sum
+  // wraps past 2^32, adding C completes the subtraction of M.
+  template <unsigned int M, unsigned int C>
+  __device__ __forceinline__ static word fold_once(wide V) {
+    const unsigned int lo = static_cast<unsigned int>(V);
+    unsigned int p = lo + C * static_cast<unsigned int>(V >> 32);
+    if (p < lo || p > M - 1) p += C;
+    return p;
+  }
+  __device__ __forceinline__ static word combine(word p1, word p2) {
+    word z = p1 - p2;
+    if (p1 <= p2) z -= mrg32k3a_fold1;  // p1 - p2 + m1 modulo 2^32
+    return z;
+  }
+  template <typename T>
+  __device__ __forceinline__ static T to_real(word z) {
+    return static_cast<T>(z);
+  }
+  template <typename T>
+  __device__ __forceinline__ static T times(T x, T c) {
+    return x * c;
+  }
+};
+
+// One step of both components; returns the combined output z, 1 <= z <= m1.
+template <class L>
+__device__ __forceinline__ typename L::word mrg32k3a_next(typename L::word* v1, typename L::word* v2) {
+  // Component 1: a12 x1[k-2] + a13 (m1 - x1[k-3]) < 2^54, one fold.
+  const typename L::word w1 = L::sub_from(mrg32k3a_m1, v1[0]);
+  const typename L::word p1 = L::template fold_once<mrg32k3a_m1, mrg32k3a_fold1>(
+      L::add(L::mul(mrg32k3a_a12, v1[1]), L::mul(mrg32k3a_a13, w1)));
+  v1[0] = v1[1];
+  v1[1] = v1[2];
+  v1[2] = p1;
+
+  // Component 2: the larger fold factor needs a 64-bit fold first.
+  const typename L::word w2 = L::sub_from(mrg32k3a_m2, v2[0]);
+  const typename L::wide V2 = L::add(L::mul(mrg32k3a_a21, v2[2]), L::mul(mrg32k3a_a23, w2));
+  const typename L::wide W2 = L::template fold_wide<mrg32k3a_fold2>(V2);
+  const typename L::word p2 = L::template fold_once<mrg32k3a_m2, mrg32k3a_fold2>(W2);
+  v2[0] = v2[1];
+  v2[1] = v2[2];
+  v2[2] = p2;
+
+  return L::combine(p1, p2);
+}
+
+// ---------------------------------------------------------------------------
+// Skip-ahead, one thread at a time: folds by 2^32 mod m instead of division.
+
+// Row i of a matrix-vector product modulo m, for any 32-bit inputs.
+template <unsigned int M, unsigned int C>
+__device__ __forceinline__ unsigned int mrg32k3a_fold_row(const unsigned int* A, int i, const unsigned int* v) {
+  unsigned long long sum = 0;  // three terms below 2^32 + C 2^32: below 2^49
+  for (int j = 0; j < 3; ++j) {
+    const unsigned long long q = static_cast<unsigned long long>(A[i + 3 * j]) * v[j];
+    sum += (q & 0xffffffffull) + C * (q >> 32);
+  }
+  unsigned long long s = (sum & 0xffffffffull) + C * (sum >> 32);  // below 2 M
+  if (s > M - 1) s -= M;
+  return static_cast<unsigned int>(s);
+}
+
+template <unsigned int M, unsigned int C>
+__device__ __forceinline__ void mrg32k3a_fold_apply(const unsigned int* A, unsigned int* v) {
+  const unsigned int r0 = mrg32k3a_fold_row<M, C>(A, 0, v);
+  const unsigned int r1 = mrg32k3a_fold_row<M, C>(A, 1, v);
+  const unsigned int r2 = mrg32k3a_fold_row<M, C>(A, 2, v);
+  v[0] = r0;
+  v[1] = r1;
+  v[2] = r2;
+}
+
+__device__ __forceinline__ void mrg32k3a_skip_ahead(unsigned int* v1, unsigned int* v2, unsigned long long n) {
+  for (int g = 0; n != 0; ++g, n >>= 3) {
+    const int d = static_cast<int>(n & 7u);
+    if (d != 0) {
+      const int k = mrg32k3a_position_words * g + mrg32k3a_matrix_words * (d - 1);
+      mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1>(mrg32k3a_A1 + k, v1);
+      mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2>(mrg32k3a_A2 + k, v2);
+    }
+  }
+}
+
+// Loads the constant-block state and skips to thread gid's stretch.
+__device__ __forceinline__ void mrg32k3a_position(int np, unsigned int gid, unsigned int* v1, unsigned int* v2) {
+  for (int i = 0; i < 3; ++i) {
+    v1[i] = mrg32k3a_v1[i];
+    v2[i] = mrg32k3a_v2[i];
+  }
+  const unsigned long long offset =
+      static_cast<unsigned long long>(static_cast<long long>(np)) * static_cast<unsigned long long>(gid);
+  mrg32k3a_skip_ahead(v1, v2, offset);
+}
+
+// ---------------------------------------------------------------------------
+// Transforms.
+
+__device__ __forceinline__ double mrg32k3a_uniform_scale(double) { return mrg32k3a_double_scale; }
+__device__ __forceinline__ float mrg32k3a_uniform_scale(float) { return mrg32k3a_float_scale; }
+__device__ __forceinline__ double mrg32k3a_angle_scale(double) { return mrg32k3a_double_angle; }
+__device__ __forceinline__ float mrg32k3a_angle_scale(float) { return mrg32k3a_float_angle; }
+
+// The math library's full-accuracy functions, by element type.
+__device__ __forceinline__ double mrg32k3a_log(double x) { return log(x); }
+__device__ __forceinline__ float mrg32k3a_log(float x) { return logf(x); }
+__device__ __forceinline__ double mrg32k3a_sqrt(double x) { return sqrt(x); }
+__device__ __forceinline__ float mrg32k3a_sqrt(float x) { return sqrtf(x); }
+__device__ __forceinline__ void mrg32k3a_sincos(double x, double* s, double* c) { sincos(x, s, c); }
+__device__ __forceinline__ void mrg32k3a_sincos(float x, float* s, float* c) { sincosf(x, s, c); }
+
+// The uniform of a combined output: z times the scale, rounded once each.
+template <class L, typename T>
+__device__ __forceinline__ auto mrg32k3a_to_uniform(typename L::word z) {
+  return L::times(L::template to_real<T>(z), mrg32k3a_uniform_scale(T()));
+}
+
+template <typename T>
+__device__ __forceinline__ T mrg32k3a_exponential(unsigned int z) {
+  return mrg32k3a_log(mrg32k3a_to_uniform<mrg32k3a_scalar, T>(z));
+}
+
+// Box-Muller: the radius from log u(z1), the angle from z2.
+template <typename T>
+__device__ __forceinline__ T mrg32k3a_angle(unsigned int z2) {
+  return static_cast<T>(z2) * mrg32k3a_angle_scale(T());
+}
+
+// Returns the sine member of the pair and leaves the cosine member in `cosine`.
+template <typename T>
+__device__ __forceinline__ T mrg32k3a_polar(T log_u1, T theta, T& cosine) {
+  T s;
+  T c;
+  mrg32k3a_sincos(theta, &s, &c);
+  const T r = mrg32k3a_sqrt(log_u1 * static_cast<T>(-2.0));
+  cosine = r * c;
+  return r * s;
+}
+
+template <typename T>
+__device__ __forceinline__ T mrg32k3a_box_muller(unsigned int z1, unsigned int z2, T& cosine) {
+  return mrg32k3a_polar(mrg32k3a_exponential<T>(z1), mrg32k3a_angle<T>(z2), cosine);
+}
+
+// The value of one loop iteration of one thread. `spare` carries the cosine
+// member of a Box-Muller pair to the next iteration (NaN: none held); the
+// other distributions leave it alone.
+template <distribution_types D, typename T>
+__device__ __forceinline__ T mrg32k3a_draw(unsigned int* v1, unsigned int* v2, T& spare) {
+  if constexpr (D == UNIFORM) {
+    return mrg32k3a_to_uniform<mrg32k3a_scalar, T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
+  } else if constexpr (D == EXPONENTIAL) {
+    return mrg32k3a_exponential<T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
+  } else {
+    static_assert(D == NORMAL, "unknown distribution");
+    if (!isnan(spare)) {
+      const T held = spare;
+      spare = static_cast<T>(NAN);
+      return held;
+    }
+    // The order of the one-thread kernels: the logarithm before the second step.
+    const T log_u1 = mrg32k3a_exponential<T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
+    const T theta = mrg32k3a_angle<T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
+    return mrg32k3a_polar(log_u1, theta, spare);
+  }
+}
