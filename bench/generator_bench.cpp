@@ -88,31 +88,56 @@ BENCHMARK(BM_generate<double, kiv_gpu_mrg32k3a_normal<double>>)->Apply(sizes);
 BENCHMARK(BM_generate<float, kiv_gpu_mrg32k3a_normal<float>>)->Apply(sizes);
 
 #if !KIV_PLATFORM_CUDA
-// The stand-in on one worker: the time per value of one core.
+// The stand-in with a given number of workers (0: one per core), through the
+// lane kernels or one thread at a time (range 2: 1 for lanes).
 template <typename T, void (*Launch)(int, int, int, T*)>
-void BM_generate_one_worker(benchmark::State& state) {
-  cpu_cuda::testing::set_worker_count(1);
+void BM_generate_workers(benchmark::State& state) {
+  const int workers = static_cast<int>(state.range(2));
+  cpu_cuda::testing::set_worker_count(workers);
+  cpu_cuda::testing::set_lanes(state.range(3) == 1);
   BM_generate<T, Launch>(state);
+  state.SetLabel(std::string(state.range(1) == 1 ? "staged" : "direct") + (state.range(3) == 1 ? " lanes" : " one thread") +
+                 ", " + std::to_string(cpu_cuda::testing::worker_count()) + " workers");
+  state.counters["ns_per_value"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+  cpu_cuda::testing::set_lanes(true);
   cpu_cuda::testing::set_worker_count(0);
 }
-void one_worker_size(benchmark::internal::Benchmark* b) {
-  b->Args({std::int64_t{1} << 22, 0})->Args({std::int64_t{1} << 22, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+// One worker: lanes against one thread at a time, in the same run.
+void one_worker(benchmark::internal::Benchmark* b) {
+  for (int staged : {0, 1})
+    for (int lanes : {0, 1}) b->Args({std::int64_t{1} << 22, staged, 1, lanes});
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_generate_one_worker<double, kiv_gpu_mrg32k3a_uniform<double>>)->Apply(one_worker_size);
-BENCHMARK(BM_generate_one_worker<double, kiv_gpu_mrg32k3a_normal<double>>)->Apply(one_worker_size);
+// The scaling curve: 1, 2, 4, 8 and all workers.
+void scaling(benchmark::internal::Benchmark* b) {
+  for (int workers : {1, 2, 4, 8, 0}) b->Args({std::int64_t{1} << 24, 0, workers, 1});
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_uniform<double>>)->Name("one_worker/uniform<double>")->Apply(one_worker);
+BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_normal<double>>)->Name("one_worker/normal<double>")->Apply(one_worker);
+BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_exponential<double>>)->Name("one_worker/exponential<double>")->Apply(one_worker);
+BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_uniform<double>>)->Name("scaling/uniform<double>")->Apply(scaling);
+BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_normal<double>>)->Name("scaling/normal<double>")->Apply(scaling);
 #endif
 
-// The smallest entry-point call: 16384 values, one per thread.
-void BM_smallest_launch(benchmark::State& state) {
+// The smallest entry-point call, 256 blocks of 64 threads with one value
+// each, against the same 16384 values from 16 blocks of 16 values a thread.
+template <void (*Launch)(int, int, int, double*)>
+void BM_small_launch(benchmark::State& state) {
   buffer<double> out(16384);
   kiv_gpu_mrg32k3a_init(seed1, seed2, 0);
+  const int nb = static_cast<int>(state.range(0));
+  const int np = 16384 / (nb * 64);
   for (auto _ : state) {
-    kiv_gpu_mrg32k3a_uniform<double>(256, 64, 1, out.data);
+    Launch(nb, 64, np, out.data);
     benchmark::ClobberMemory();
   }
   report(state, 16384);
 }
-BENCHMARK(BM_smallest_launch)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_small_launch<kiv_gpu_mrg32k3a_uniform<double>>)->Name("small_launch/uniform<double>")->Arg(256)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_small_launch<kiv_gpu_mrg32k3a_normal<double>>)->Name("small_launch/normal<double>")->Arg(256)->Arg(16)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,10 +1,14 @@
 // The CPU build's lane kernels: the same kernels as kiv_gpu_rng_lib.cu, with
 // the threads of a block side by side in SIMD lanes, one thread's state per
-// 64-bit lane. The recurrence runs in the lanes; normal and exponential
-// values are transformed lane by lane with the same C library calls as the
-// one-thread kernels, so every value is the one the one-thread kernels give,
-// whatever instruction set runs. Highway compiles this file once per
-// instruction set and picks the best one the CPU has at run time.
+// 64-bit lane. Highway compiles this file once per instruction set and picks
+// the best one the CPU has at run time.
+//
+// Uniform values are those of the one-thread kernels, bit for bit. Normal and
+// exponential values use the logarithm, sine and cosine below instead of the
+// C library's: built only of IEEE additions, multiplications, divisions and
+// square roots, in a fixed order and never fused, they give the same bits on
+// every instruction set, within a few units in the last place of the C
+// library's values.
 // Included again for each instruction set: the part outside it is compiled once.
 #ifndef KIV_GPU_RNG_LANES_ONCE
 #define KIV_GPU_RNG_LANES_ONCE
@@ -59,6 +63,80 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 using lane_tag = hn::ScalableTag<std::uint64_t>;
 using lane_vector = hn::Vec<lane_tag>;
+using double_tag = hn::Repartition<double, lane_tag>;
+using double_vector = hn::Vec<double_tag>;
+using float_tag = hn::Rebind<float, double_tag>;  // as many floats as lanes
+using float_vector = hn::Vec<float_tag>;
+
+// Exact for 0 <= i < 2^52: i in the mantissa of 2^52, then 2^52 taken away.
+HWY_INLINE double_vector exact_double(lane_vector i) {
+  const double_tag d;
+  return hn::Sub(hn::BitCast(d, hn::Or(i, hn::Set(lane_tag(), 0x4330000000000000ull))), hn::Set(d, 0x1p52));
+}
+
+// log x for positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)),
+// f = m - 1 (exact) and s = f / (2 + f): log m = 2 atanh s = f - (f^2/2 -
+// s (f^2/2 + R)), R = 2 s^2/3 + 2 s^4/5 + ... (|s| < 0.172: ten terms).
+HWY_INLINE double_vector vector_log(double_vector x) {
+  const double_tag d;
+  const lane_vector bits = hn::BitCast(lane_tag(), x);
+  double_vector m = hn::BitCast(
+      d, hn::Or(hn::And(bits, hn::Set(lane_tag(), 0x000fffffffffffffull)), hn::Set(lane_tag(), 0x3ff0000000000000ull)));
+  lane_vector k = hn::ShiftRight<52>(bits);  // biased exponent
+  const auto above = hn::Gt(m, hn::Set(d, 1.4142135623730951));
+  m = hn::IfThenElse(above, hn::Mul(m, hn::Set(d, 0.5)), m);
+  k = hn::IfThenElse(hn::RebindMask(lane_tag(), above), hn::Add(k, hn::Set(lane_tag(), 1)), k);
+  const double_vector kd = hn::Sub(exact_double(k), hn::Set(d, 1023.0));
+
+  const double_vector f = hn::Sub(m, hn::Set(d, 1.0));
+  const double_vector s = hn::Div(f, hn::Add(hn::Set(d, 2.0), f));
+  const double_vector z = hn::Mul(s, s);
+  double_vector R = hn::Set(d, 2.0 / 21.0);
+  for (const double c : {2.0 / 19.0, 2.0 / 17.0, 2.0 / 15.0, 2.0 / 13.0, 2.0 / 11.0, 2.0 / 9.0, 2.0 / 7.0, 2.0 / 5.0,
+                         2.0 / 3.0}) {
+    R = hn::Add(hn::Set(d, c), hn::Mul(z, R));
+  }
+  R = hn::Mul(z, R);
+  const double_vector hfsq = hn::Mul(hn::Set(d, 0.5), hn::Mul(f, f));
+  // ln 2 = ln2_hi + ln2_lo; k ln2_hi is exact.
+  const double ln2_hi = 0x1.62e42fee00000p-1;
+  const double ln2_lo = 0x1.a39ef35793c76p-33;
+  const double_vector low = hn::Add(hn::Mul(s, hn::Add(hfsq, R)), hn::Mul(kd, hn::Set(d, ln2_lo)));
+  return hn::Add(hn::Mul(kd, hn::Set(d, ln2_hi)), hn::Sub(f, hn::Sub(hfsq, low)));
+}
+
+// sin x and cos x for 0 <= x <= 8. x - n pi/2 with pi/2 in three parts
+// (n p1 and n p2 exact), then Taylor polynomials on [-pi/4, pi/4].
+HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vector* cosine) {
+  const double_tag d;
+  const double_vector n = hn::Round(hn::Mul(x, hn::Set(d, 0x1.45f306dc9c883p-1)));  // x 2/pi, to nearest
+  const double_vector r = hn::Sub(hn::Sub(hn::Sub(x, hn::Mul(n, hn::Set(d, 0x1.921fb54400000p+0))),
+                                          hn::Mul(n, hn::Set(d, 0x1.0b4611a600000p-34))),
+                                  hn::Mul(n, hn::Set(d, 0x1.3198a2e037073p-69)));
+  const double_vector z = hn::Mul(r, r);
+  // sin r = r + r z (-1/3! + z (1/5! - ...)), to r^17; cos r = 1 - z/2 + z^2 (1/4! - ...), to r^18.
+  double_vector S = hn::Set(d, 1.0 / 355687428096000.0);  // 1/17!
+  for (const double c : {-1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0,
+                         -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0}) {
+    S = hn::Add(hn::Set(d, c), hn::Mul(z, S));
+  }
+  double_vector C = hn::Set(d, -1.0 / 6402373705728000.0);  // -1/18!
+  for (const double c : {1.0 / 20922789888000.0, -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0,
+                         1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0}) {
+    C = hn::Add(hn::Set(d, c), hn::Mul(z, C));
+  }
+  const double_vector sin_r = hn::Add(r, hn::Mul(hn::Mul(r, z), S));
+  const double_vector cos_r = hn::Add(hn::Sub(hn::Set(d, 1.0), hn::Mul(hn::Set(d, 0.5), z)), hn::Mul(hn::Mul(z, z), C));
+  // Quadrant n mod 4 (n is 0 to 5).
+  const auto odd = hn::Or(hn::Or(hn::Eq(n, hn::Set(d, 1.0)), hn::Eq(n, hn::Set(d, 3.0))), hn::Eq(n, hn::Set(d, 5.0)));
+  const auto sine_negative = hn::Or(hn::Eq(n, hn::Set(d, 2.0)), hn::Eq(n, hn::Set(d, 3.0)));
+  const auto cosine_negative =
+      hn::Or(hn::Or(hn::Eq(n, hn::Set(d, 1.0)), hn::Eq(n, hn::Set(d, 2.0))), hn::Eq(n, hn::Set(d, 5.0)));
+  const double_vector s = hn::IfThenElse(odd, cos_r, sin_r);
+  const double_vector c = hn::IfThenElse(odd, sin_r, cos_r);
+  *sine = hn::IfThenElse(sine_negative, hn::Neg(s), s);
+  *cosine = hn::IfThenElse(cosine_negative, hn::Neg(c), c);
+}
 
 // The state words of several threads, one per 64-bit lane. Words and sums
 // stay below 2^62, so signed comparisons serve.
@@ -96,20 +174,38 @@ struct mrg32k3a_vector {
     const word d = hn::Sub(p1, p2);
     return hn::IfThenElse(less(p2, p1), d, hn::Add(d, set(mrg32k3a_m1)));
   }
-  // Exact for z < 2^52: z in the mantissa of 2^52, then 2^52 taken away.
   template <typename T>
   static auto to_real(word z) {
-    const hn::Repartition<double, lane_tag> doubles;
-    const auto exact = hn::Sub(hn::BitCast(doubles, hn::Or(z, set(0x4330000000000000ull))), hn::Set(doubles, 0x1p52));
     if constexpr (sizeof(T) == sizeof(double)) {
-      return exact;
+      return exact_double(z);
     } else {
-      return hn::DemoteTo(hn::Rebind<float, decltype(doubles)>(), exact);  // rounded once, as T(z) is
+      return hn::DemoteTo(float_tag(), exact_double(z));  // rounded once, as T(z) is
     }
   }
   template <typename V, typename T>
   static V times(V x, T c) {
     return hn::Mul(x, hn::Set(hn::DFromV<V>(), c));
+  }
+  template <typename V>
+  static V product(V x, V y) {
+    return hn::Mul(x, y);
+  }
+  template <typename V>
+  static V sqrt(V x) {
+    return hn::Sqrt(x);
+  }
+  // Single precision through double precision, rounded once at the end.
+  static double_vector log(double_vector x) { return vector_log(x); }
+  static float_vector log(float_vector x) {
+    return hn::DemoteTo(float_tag(), vector_log(hn::PromoteTo(double_tag(), x)));
+  }
+  static void sincos(double_vector x, double_vector* s, double_vector* c) { vector_sincos(x, s, c); }
+  static void sincos(float_vector x, float_vector* s, float_vector* c) {
+    double_vector sd;
+    double_vector cd;
+    vector_sincos(hn::PromoteTo(double_tag(), x), &sd, &cd);
+    *s = hn::DemoteTo(float_tag(), sd);
+    *c = hn::DemoteTo(float_tag(), cd);
   }
 };
 
@@ -147,45 +243,44 @@ void load_group(const mrg32k3a_lane_launch& launch, unsigned int first, int thre
   }
 }
 
-// One step of every thread of the group; the combined outputs go to z.
-void step_group(lane_group& group, std::uint64_t* z) {
-  lane_vector out[vectors];
-  for (int v = 0; v < vectors; ++v) out[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
-  for (int v = 0; v < vectors; ++v) hn::Store(out[v], lane_tag(), z + v * group.lanes);
-}
-
-// The uniforms of one step of every thread of the group, stored to `values`.
-template <typename T>
-void uniform_group(lane_group& group, T* values) {
-  for (int v = 0; v < vectors; ++v) {
-    const auto u = mrg32k3a_to_uniform<mrg32k3a_vector, T>(mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]));
-    hn::StoreU(u, hn::DFromV<decltype(u)>(), values + v * group.lanes);
-  }
-}
-
-// One iteration of each thread's loop, as mrg32k3a_draw makes it: value i
-// for thread i of the group. `iteration` is the thread's loop count; a
-// normal pair is drawn at even counts and its cosine member held for the next.
+// One iteration of each thread's loop, as mrg32k3a_draw makes it, for
+// every lane of the group: lane i's value to values[i]. `iteration` is the
+// threads' loop count: a normal pair is drawn at even counts, its cosine
+// member held in `spare` for the next.
 template <distribution_types D, typename T>
-void draw_group(lane_group& group, int iteration, T* values, T* spare) {
+HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare) {
+  // Every stage over all vectors of the group, so that their independent
+  // chains of operations overlap.
+  const auto store = [&](auto x, T* to) { hn::StoreU(x, hn::DFromV<decltype(x)>(), to); };
   if constexpr (D == UNIFORM) {
-    uniform_group(group, values);
+    for (int v = 0; v < vectors; ++v) {
+      store(mrg32k3a_to_uniform<mrg32k3a_vector, T>(mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v])),
+            values + v * group.lanes);
+    }
   } else if constexpr (D == EXPONENTIAL) {
-    HWY_ALIGN std::uint64_t z[HWY_MAX_BYTES / sizeof(std::uint64_t) * vectors];
-    step_group(group, z);
-    for (int i = 0; i < group.threads; ++i) values[i] = mrg32k3a_exponential<T>(static_cast<unsigned int>(z[i]));
+    lane_vector z[vectors];
+    for (int v = 0; v < vectors; ++v) z[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
+    for (int v = 0; v < vectors; ++v) {
+      store(mrg32k3a_exponential<mrg32k3a_vector, T>(z[v]), values + v * group.lanes);
+    }
   } else {
     static_assert(D == NORMAL, "unknown distribution");
     if (iteration % 2 == 1) {
-      for (int i = 0; i < group.threads; ++i) values[i] = spare[i];
+      for (int i = 0; i < group.lanes * vectors; ++i) values[i] = spare[i];
       return;
     }
-    HWY_ALIGN std::uint64_t z1[HWY_MAX_BYTES / sizeof(std::uint64_t) * vectors];
-    HWY_ALIGN std::uint64_t z2[HWY_MAX_BYTES / sizeof(std::uint64_t) * vectors];
-    step_group(group, z1);
-    step_group(group, z2);
-    for (int i = 0; i < group.threads; ++i) {
-      values[i] = mrg32k3a_box_muller(static_cast<unsigned int>(z1[i]), static_cast<unsigned int>(z2[i]), spare[i]);
+    lane_vector z1[vectors];
+    lane_vector z2[vectors];
+    for (int v = 0; v < vectors; ++v) {
+      z1[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
+      z2[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
+    }
+    for (int v = 0; v < vectors; ++v) {
+      const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(z1[v]);
+      auto cosine = log_u1;
+      const auto sine = mrg32k3a_polar<mrg32k3a_vector, T>(log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(z2[v]), cosine);
+      store(sine, values + v * group.lanes);
+      store(cosine, spare + v * group.lanes);
     }
   }
 }
@@ -209,9 +304,15 @@ void direct_block(const void* closure, unsigned long long block) {
     const int threads = static_cast<int>(B - t0 < static_cast<unsigned int>(group_threads) ? B - t0 : group_threads);
     load_group(launch, B * static_cast<unsigned int>(block) + t0, threads, group);
     const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
+    if (D != NORMAL && threads == group_threads) {
+      // A full group stores its vectors straight to the result.
+      for (unsigned int k = 0; k < np; ++k) draw_group<D, T>(group, static_cast<int>(k), out + static_cast<int>(base + k * B), spare);
+      continue;
+    }
     for (unsigned int k = 0; k < np; ++k) {
       draw_group<D, T>(group, static_cast<int>(k), values, spare);
-      std::memcpy(out + static_cast<int>(base + k * B), values, sizeof(T) * static_cast<std::size_t>(threads));
+      T* const to = out + static_cast<int>(base + k * B);
+      for (int i = 0; i < threads; ++i) to[i] = values[i];
     }
   }
 }

@@ -8,13 +8,23 @@
 //   fold_wide<C>(V) -> (V mod 2^32) + C (V / 2^32), congruent to V,
 //   fold_once<M, C>(V) -> V mod M for V < 2^54 (C = 2^32 mod M),
 //   combine(p1, p2) -> p1 - p2 modulo m1 in [1, m1],
-//   to_real<T>(z) -> T(z) rounded once, times(x, c) -> x c.
+//   to_real<T>(z) -> T(z) rounded once, times(x, c) -> x c for a constant c,
+//   product(x, y), and log, sqrt and sincos of its reals.
 //
 // No include guard: the CPU lane code includes this file once for each
 // instruction set it is built for, inside that instruction set's namespace,
 // so that every copy is compiled for its own instructions.
 
-// One thread's words: 32-bit residues, folded with 32-bit wrap-around.
+// The math library's full-accuracy functions, by element type.
+__device__ __forceinline__ double mrg32k3a_log(double x) { return log(x); }
+__device__ __forceinline__ float mrg32k3a_log(float x) { return logf(x); }
+__device__ __forceinline__ double mrg32k3a_sqrt(double x) { return sqrt(x); }
+__device__ __forceinline__ float mrg32k3a_sqrt(float x) { return sqrtf(x); }
+__device__ __forceinline__ void mrg32k3a_sincos(double x, double* s, double* c) { sincos(x, s, c); }
+__device__ __forceinline__ void mrg32k3a_sincos(float x, float* s, float* c) { sincosf(x, s, c); }
+
+// One thread's words: 32-bit residues, folded with 32-bit wrap-around; its
+// reals go through the math library.
 struct mrg32k3a_scalar {
   using word = unsigned int;
   using wide = unsigned long long;
@@ -46,6 +56,22 @@ struct mrg32k3a_scalar {
   template <typename T>
   __device__ __forceinline__ static T times(T x, T c) {
     return x * c;
+  }
+  template <typename T>
+  __device__ __forceinline__ static T product(T x, T y) {
+    return x * y;
+  }
+  template <typename T>
+  __device__ __forceinline__ static T log(T x) {
+    return mrg32k3a_log(x);
+  }
+  template <typename T>
+  __device__ __forceinline__ static T sqrt(T x) {
+    return mrg32k3a_sqrt(x);
+  }
+  template <typename T>
+  __device__ __forceinline__ static void sincos(T x, T* s, T* c) {
+    mrg32k3a_sincos(x, s, c);
   }
 };
 
@@ -128,45 +154,33 @@ __device__ __forceinline__ float mrg32k3a_uniform_scale(float) { return mrg32k3a
 __device__ __forceinline__ double mrg32k3a_angle_scale(double) { return mrg32k3a_double_angle; }
 __device__ __forceinline__ float mrg32k3a_angle_scale(float) { return mrg32k3a_float_angle; }
 
-// The math library's full-accuracy functions, by element type.
-__device__ __forceinline__ double mrg32k3a_log(double x) { return log(x); }
-__device__ __forceinline__ float mrg32k3a_log(float x) { return logf(x); }
-__device__ __forceinline__ double mrg32k3a_sqrt(double x) { return sqrt(x); }
-__device__ __forceinline__ float mrg32k3a_sqrt(float x) { return sqrtf(x); }
-__device__ __forceinline__ void mrg32k3a_sincos(double x, double* s, double* c) { sincos(x, s, c); }
-__device__ __forceinline__ void mrg32k3a_sincos(float x, float* s, float* c) { sincosf(x, s, c); }
-
 // The uniform of a combined output: z times the scale, rounded once each.
 template <class L, typename T>
 __device__ __forceinline__ auto mrg32k3a_to_uniform(typename L::word z) {
   return L::times(L::template to_real<T>(z), mrg32k3a_uniform_scale(T()));
 }
 
-template <typename T>
-__device__ __forceinline__ T mrg32k3a_exponential(unsigned int z) {
-  return mrg32k3a_log(mrg32k3a_to_uniform<mrg32k3a_scalar, T>(z));
+template <class L, typename T>
+__device__ __forceinline__ auto mrg32k3a_exponential(typename L::word z) {
+  return L::log(mrg32k3a_to_uniform<L, T>(z));
 }
 
 // Box-Muller: the radius from log u(z1), the angle from z2.
-template <typename T>
-__device__ __forceinline__ T mrg32k3a_angle(unsigned int z2) {
-  return static_cast<T>(z2) * mrg32k3a_angle_scale(T());
+template <class L, typename T>
+__device__ __forceinline__ auto mrg32k3a_angle(typename L::word z2) {
+  return L::times(L::template to_real<T>(z2), mrg32k3a_angle_scale(T()));
 }
 
-// Returns the sine member of the pair and leaves the cosine member in `cosine`.
-template <typename T>
-__device__ __forceinline__ T mrg32k3a_polar(T log_u1, T theta, T& cosine) {
-  T s;
-  T c;
-  mrg32k3a_sincos(theta, &s, &c);
-  const T r = mrg32k3a_sqrt(log_u1 * static_cast<T>(-2.0));
-  cosine = r * c;
-  return r * s;
-}
-
-template <typename T>
-__device__ __forceinline__ T mrg32k3a_box_muller(unsigned int z1, unsigned int z2, T& cosine) {
-  return mrg32k3a_polar(mrg32k3a_exponential<T>(z1), mrg32k3a_angle<T>(z2), cosine);
+// Returns the sine member of the pair and leaves the cosine member in
+// `cosine`. R: the reals of the lane type, T: their element type.
+template <class L, typename T, typename R>
+__device__ __forceinline__ R mrg32k3a_polar(R log_u1, R theta, R& cosine) {
+  R s;
+  R c;
+  L::sincos(theta, &s, &c);
+  const R r = L::sqrt(L::times(log_u1, static_cast<T>(-2.0)));
+  cosine = L::product(r, c);
+  return L::product(r, s);
 }
 
 // The value of one loop iteration of one thread. `spare` carries the cosine
@@ -177,7 +191,7 @@ __device__ __forceinline__ T mrg32k3a_draw(unsigned int* v1, unsigned int* v2, T
   if constexpr (D == UNIFORM) {
     return mrg32k3a_to_uniform<mrg32k3a_scalar, T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
   } else if constexpr (D == EXPONENTIAL) {
-    return mrg32k3a_exponential<T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
+    return mrg32k3a_exponential<mrg32k3a_scalar, T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
   } else {
     static_assert(D == NORMAL, "unknown distribution");
     if (!isnan(spare)) {
@@ -186,8 +200,8 @@ __device__ __forceinline__ T mrg32k3a_draw(unsigned int* v1, unsigned int* v2, T
       return held;
     }
     // The order of the one-thread kernels: the logarithm before the second step.
-    const T log_u1 = mrg32k3a_exponential<T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
-    const T theta = mrg32k3a_angle<T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
-    return mrg32k3a_polar(log_u1, theta, spare);
+    const T log_u1 = mrg32k3a_exponential<mrg32k3a_scalar, T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
+    const T theta = mrg32k3a_angle<mrg32k3a_scalar, T>(mrg32k3a_next<mrg32k3a_scalar>(v1, v2));
+    return mrg32k3a_polar<mrg32k3a_scalar, T>(log_u1, theta, spare);
   }
 }

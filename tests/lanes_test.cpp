@@ -1,18 +1,21 @@
-// The lane kernels of the CPU build against the one-thread kernels: the same
-// values, bit for bit, on every instruction set the CPU supports and for 1,
-// 2 and all worker threads; and the start states they derive from
-// neighbours against the skip-ahead.
+// The lane kernels of the CPU build against the one-thread kernels, on every
+// instruction set the CPU supports and for 1, 2 and all worker threads; and
+// the start states they derive from neighbours against the skip-ahead.
 #include <gtest/gtest.h>
 
 #include <hwy/targets.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "cpu_cuda/testing.h"
 #include "kiv_gpu_rng_lanes.h"
-#include "support.h"
+#include "kernels.h"
 
 namespace {
 
@@ -48,23 +51,63 @@ template <typename T>
 using bits_of = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
 
 template <typename T>
+std::vector<bits_of<T>> bits(const std::vector<T>& values) {
+  std::vector<bits_of<T>> out;
+  for (T v : values) out.push_back(ref::bits_as<bits_of<T>>(v));
+  return out;
+}
+
+// Units in the last place of the larger magnitude between a and b.
+template <typename T>
+double ulps_apart(T a, T b) {
+  const T larger = std::max(std::fabs(a), std::fabs(b));
+  if (larger == 0) return 0;
+  const T ulp = std::nextafter(larger, std::numeric_limits<T>::infinity()) - larger;
+  return std::fabs(static_cast<double>(a) - static_cast<double>(b)) / static_cast<double>(ulp);
+}
+
+constexpr double max_ulps = 8;
+
+// The first lane result of each case, which every other instruction set and
+// worker count must repeat bit for bit.
+std::map<std::string, std::vector<std::uint64_t>> first_results;
+
+template <typename T>
 void check_every_case(const std::string& where) {
   for (distribution_types distribution : {UNIFORM, EXPONENTIAL, NORMAL}) {
     for (const lane_case& c : cases) {
-      const auto one_thread = generate<T>(distribution, c, false);
+      const std::string name = "distribution " + std::to_string(distribution) + ", " +
+                               std::to_string(sizeof(T) * 8) + "-bit, nb " + std::to_string(c.nb) + " nt " +
+                               std::to_string(c.nt) + " np " + std::to_string(c.np);
       const auto lanes = generate<T>(distribution, c, true);
+      const auto lane_bits = bits(lanes);
+      const std::vector<std::uint64_t> key(lane_bits.begin(), lane_bits.end());
+      const auto seen = first_results.find(name);
+      if (seen != first_results.end()) {
+        ASSERT_TRUE(seen->second == key) << where << ", " << name << ": not the bits of the first run";
+        continue;
+      }
+      first_results.emplace(name, key);
+      const auto one_thread = generate<T>(distribution, c, false);
       ASSERT_EQ(one_thread.size(), lanes.size());
+      const auto one_thread_bits = bits(one_thread);
       for (std::size_t i = 0; i < lanes.size(); ++i) {
-        // Compared as bits: NaN sentinels and signed zeros count too.
-        ASSERT_EQ(ref::bits_as<bits_of<T>>(lanes[i]), ref::bits_as<bits_of<T>>(one_thread[i]))
-            << where << ", distribution " << distribution << ", " << sizeof(T) * 8 << "-bit, nb " << c.nb
-            << " nt " << c.nt << " np " << c.np << ", element " << i << ": " << lanes[i] << " vs " << one_thread[i];
+        const bool written = lanes[i] != device_buffer<T>::sentinel_value();
+        if (distribution == UNIFORM || !written) {
+          ASSERT_EQ(lane_bits[i], one_thread_bits[i]) << where << ", " << name << ", element " << i << ": "
+                                                       << lanes[i] << " vs " << one_thread[i];
+        } else {
+          ASSERT_LE(ulps_apart(lanes[i], one_thread[i]), max_ulps)
+              << where << ", " << name << ", element " << i << ": " << lanes[i] << " vs " << one_thread[i];
+        }
       }
     }
   }
 }
 
-TEST(Lanes, SameValuesAsOneThreadOnEveryInstructionSetAndWorkerCount) {
+// Uniforms equal the one-thread path's; normal and exponential values are
+// within max_ulps of them, and the same on every instruction set.
+TEST(Lanes, SameValuesOnEveryInstructionSetAndWorkerCount) {
   const int all = cpu_cuda::testing::worker_count();
   for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
@@ -77,6 +120,57 @@ TEST(Lanes, SameValuesAsOneThreadOnEveryInstructionSetAndWorkerCount) {
   }
   hwy::SetSupportedTargetsForTest(0);
   cpu_cuda::testing::set_worker_count(all);
+}
+
+// A million values of each kind on the best instruction set: the largest
+// distance from the one-thread path, over the whole range of the transforms.
+template <typename T>
+void check_large_sample(distribution_types distribution) {
+  const lane_case c{256, 64, 64};
+  const auto lanes = generate<T>(distribution, c, true);
+  const auto one_thread = generate<T>(distribution, c, false);
+  double largest = 0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < lanes.size(); ++i) {
+    const double apart = ulps_apart(lanes[i], one_thread[i]);
+    if (apart > largest) {
+      largest = apart;
+      at = i;
+    }
+  }
+  EXPECT_LE(largest, max_ulps) << "distribution " << distribution << ", " << sizeof(T) * 8 << "-bit, element " << at
+                               << ": " << lanes[at] << " vs " << one_thread[at];
+  testing::Test::RecordProperty("largest_ulps_" + std::to_string(distribution) + "_" + std::to_string(sizeof(T) * 8),
+                 std::to_string(largest));
+}
+
+TEST(Lanes, NormalAndExponentialWithinTheirUlpsOfTheCLibrary) {
+  for (distribution_types distribution : {EXPONENTIAL, NORMAL}) {
+    check_large_sample<double>(distribution);
+    check_large_sample<float>(distribution);
+  }
+}
+
+// The extreme uniforms: u = 1 gives exactly +0 in both paths, the smallest u
+// the largest magnitudes.
+TEST(Lanes, ExtremeUniformsInTheTransforms) {
+  for (const auto& [p1, p2] : {std::pair<std::uint64_t, std::uint64_t>{7, 7}, {1, 0}, {0, ref::m2 - 1}}) {
+    for (bool lanes : {false, true}) {
+      set_first_step(p1, p2);
+      cpu_cuda::testing::set_lanes(lanes);
+      device_buffer<double> exponential(2), normal(2);
+      kiv_gpu_mrg32k3a_exponential<double>(1, 2, 1, exponential.get());
+      kiv_gpu_mrg32k3a_normal<double>(1, 2, 1, normal.get());
+      cpu_cuda::testing::set_lanes(true);
+      const double x = exponential.download()[0];
+      if (p1 == p2) {
+        EXPECT_EQ(ref::bits_as<std::uint64_t>(x), 0u) << "log 1 is +0, lanes " << lanes;
+        EXPECT_EQ(normal.download()[0], 0.0);
+      } else {
+        EXPECT_LE(ulps_apart(x, std::log(ref::uniform_double(p1 > p2 ? p1 - p2 : p1 - p2 + ref::m1))), max_ulps);
+      }
+    }
+  }
 }
 
 TEST(Lanes, MoreThanOneInstructionSetIsTried) {
