@@ -83,6 +83,7 @@ TEST(LaunchInterface, StagedPathRoundsNpUpAndBoundsByN) {
 
 TEST(LaunchInterface, StagedEqualsDirectWithOneThreadPerBlock) {
   // nb = 2, c = 1500: the staged kernel (np 32, N 3000) writes what 2 blocks of one thread write.
+  const one_thread_path exact_logarithms;
   seed_fixed();
   device_buffer<double> direct(3000);
   launch_direct<UNIFORM, double>(2, 1, 1500, direct.get());

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "kiv_gpu_rng_constant_block.h"
+#if !KIV_PLATFORM_CUDA
+#include "cpu_cuda/testing.h"
+#endif
 
 namespace ref {
 
@@ -170,4 +173,24 @@ class device_buffer {
  private:
   std::size_t count_;
   T* data_ = nullptr;
+};
+
+// While it lives, the library's launch functions run the one-thread kernels
+// on the CPU stand-in (not its lane kernels): for tests of that path's exact
+// values. Nothing to choose on a GPU.
+class one_thread_path {
+ public:
+  one_thread_path() { set(false); }
+  ~one_thread_path() { set(true); }
+  one_thread_path(const one_thread_path&) = delete;
+  one_thread_path& operator=(const one_thread_path&) = delete;
+
+ private:
+  static void set(bool lanes) {
+#if !KIV_PLATFORM_CUDA
+    cpu_cuda::testing::set_lanes(lanes);
+#else
+    static_cast<void>(lanes);
+#endif
+  }
 };

@@ -139,6 +139,7 @@ TEST(Normal, PairOfOneThreadHasTheRadiusOfItsUniform) {
 }
 
 TEST(Normal, StagedLayoutPairsTheSequenceFromPositionZero) {
+  const one_thread_path exact_values;
   unsigned int seed1[3] = {5, 3, 5}, seed2[3] = {8, 9, 7};
   kiv_gpu_mrg32k3a_init(seed1, seed2, 0);
   const auto z = ref::sequence(ref::from_seeds(seed1, seed2), 4096);
@@ -172,6 +173,7 @@ void check_exponential_is_log_of_uniform(int nt) {
 }
 
 TEST(Exponential, LogarithmOfTheUniformElementByElement) {
+  const one_thread_path exact_values;
   for (int nt : {1, 64}) {
     check_exponential_is_log_of_uniform<double>(nt);
     check_exponential_is_log_of_uniform<float>(nt);
