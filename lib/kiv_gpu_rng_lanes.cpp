@@ -20,30 +20,48 @@
 #include "cpu_cuda/lane_blocks.h"
 #include "kiv_mrg32k3a.h"
 
+// The most threads a lane group has: 4 vectors of 8 lanes on the widest
+// instruction set.
+constexpr int mrg32k3a_max_group_threads = 32;
+
+// Jumps between the start states of neighbouring threads, which lie np
+// steps apart: power[i] = A^(np i) for i = 0 .. 32, and the same powers below
+// 32 word by word, lane i's matrix word in lane i, for loading into vectors.
+struct mrg32k3a_neighbour_jumps {
+  int np = -1;
+  unsigned int power[2][mrg32k3a_max_group_threads + 1][mrg32k3a_matrix_words];
+  std::uint64_t lane_words[2][mrg32k3a_matrix_words][mrg32k3a_max_group_threads];
+};
+
 // What a lane kernel needs of its launch.
 struct mrg32k3a_lane_launch {
   int np;       // values per thread
   int N;        // staged layout: elements written are those below N
   bool staged;  // else direct
   void* out;
-  unsigned int jump1[mrg32k3a_matrix_words];  // A^np: from one thread's start to the next one's
-  unsigned int jump2[mrg32k3a_matrix_words];
+  const mrg32k3a_neighbour_jumps* jumps;
 };
 
-// Start states of threads first .. first + count - 1 of a launch with np
-// values per thread: the first by the skip-ahead, as the one-thread kernels
-// position every thread, each next one from its neighbour by A^np.
-static void mrg32k3a_lane_start_states(const mrg32k3a_lane_launch& launch, unsigned int first, int count,
-                                       unsigned int (*v1)[3], unsigned int (*v2)[3]) {
-  mrg32k3a_position(launch.np, first, v1[0], v2[0]);
-  for (int i = 1; i < count; ++i) {
-    for (int w = 0; w < 3; ++w) {
-      v1[i][w] = v1[i - 1][w];
-      v2[i][w] = v2[i - 1][w];
+// The jumps for np, from the skip-ahead tables; kept per calling thread for
+// the next launch, which mostly has the same np.
+static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np) {
+  static thread_local mrg32k3a_neighbour_jumps jumps;
+  if (jumps.np == np) return jumps;
+  const unsigned int* tables[2] = {mrg32k3a_A1, mrg32k3a_A2};
+  const unsigned int moduli[2] = {mrg32k3a_m1, mrg32k3a_m2};
+  for (int c = 0; c < 2; ++c) {
+    unsigned int* identity = jumps.power[c][0];
+    for (int w = 0; w < mrg32k3a_matrix_words; ++w) identity[w] = w % 4 == 0 ? 1 : 0;
+    mrg32k3a_host_power(tables[c], static_cast<unsigned long long>(np), moduli[c], jumps.power[c][1]);
+    for (int i = 2; i <= mrg32k3a_max_group_threads; ++i) {
+      mrg32k3a_host_matrix_product(jumps.power[c][1], jumps.power[c][i - 1], jumps.power[c][i], moduli[c]);
     }
-    mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1>(launch.jump1, v1[i]);
-    mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2>(launch.jump2, v2[i]);
+    for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
+      for (int i = 0; i < mrg32k3a_max_group_threads; ++i) jumps.lane_words[c][w][i] = jumps.power[c][i][w];
+    }
   }
+  jumps.np = np;
+  return jumps;
 }
 
 #endif  // KIV_GPU_RNG_LANES_ONCE
@@ -152,6 +170,19 @@ struct mrg32k3a_vector {
     return hn::MulEven(hn::BitCast(halves, set(c)), hn::BitCast(halves, x));
 #endif
   }
+  static wide mul_words(word a, word b) {
+#if HWY_TARGET == HWY_SCALAR
+    return set(hn::GetLane(a) * hn::GetLane(b));
+#else
+    const hn::Repartition<std::uint32_t, lane_tag> halves;
+    return hn::MulEven(hn::BitCast(halves, a), hn::BitCast(halves, b));
+#endif
+  }
+  static wide zero() { return hn::Zero(lane_tag()); }
+  template <unsigned int M>
+  static word below(wide x) {
+    return hn::IfThenElse(less(x, set(M)), x, hn::Sub(x, set(M)));
+  }
   static wide add(wide a, wide b) { return hn::Add(a, b); }
   static word sub_from(unsigned int m, word x) { return hn::Sub(set(m), x); }
   static wide low_half(wide V) { return hn::And(V, set(0xffffffffull)); }
@@ -167,8 +198,7 @@ struct mrg32k3a_vector {
   // lo + C hi is below 2 M: one conditional subtraction of M.
   template <unsigned int M, unsigned int C>
   static word fold_once(wide V) {
-    const word p = fold_wide<C>(V);
-    return hn::IfThenElse(less(p, set(M)), p, hn::Sub(p, set(M)));
+    return below<M>(fold_wide<C>(V));
   }
   static word combine(word p1, word p2) {
     const word d = hn::Sub(p1, p2);
@@ -220,27 +250,30 @@ struct lane_group {
   lane_vector v2[vectors][3];
 };
 
-// Loads threads first .. first + threads - 1; idle lanes repeat the last thread.
-void load_group(const mrg32k3a_lane_launch& launch, unsigned int first, int threads, lane_group& group) {
+// The group of `threads` threads whose first thread has the state s1, s2:
+// lane i gets A^(np i) times that state, all lanes at once. Idle lanes get
+// the states of threads beyond the group, which nothing stores.
+void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int threads,
+                lane_group& group) {
   const int lanes = static_cast<int>(hn::Lanes(lane_tag()));
-  constexpr int max_lanes = HWY_MAX_BYTES / sizeof(std::uint64_t) * vectors;
-  unsigned int s1[max_lanes][3];
-  unsigned int s2[max_lanes][3];
-  mrg32k3a_lane_start_states(launch, first, threads, s1, s2);
-  HWY_ALIGN std::uint64_t words[max_lanes];
   group.lanes = lanes;
   group.threads = threads;
-  for (int component = 0; component < 2; ++component) {
-    for (int w = 0; w < 3; ++w) {
-      for (int i = 0; i < lanes * vectors; ++i) {
-        const int t = i < threads ? i : threads - 1;
-        words[i] = component == 0 ? s1[t][w] : s2[t][w];
-      }
-      for (int v = 0; v < vectors; ++v) {
-        (component == 0 ? group.v1 : group.v2)[v][w] = hn::Load(lane_tag(), words + v * lanes);
-      }
-    }
+  const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
+  for (int v = 0; v < vectors; ++v) {
+    lane_vector A[mrg32k3a_matrix_words];
+    for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::LoadU(lane_tag(), &jumps.lane_words[0][w][v * lanes]);
+    for (int w = 0; w < 3; ++w) group.v1[v][w] = mrg32k3a_vector::set(s1[w]);
+    mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1, mrg32k3a_vector>(A, group.v1[v]);
+    for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::LoadU(lane_tag(), &jumps.lane_words[1][w][v * lanes]);
+    for (int w = 0; w < 3; ++w) group.v2[v][w] = mrg32k3a_vector::set(s2[w]);
+    mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2, mrg32k3a_vector>(A, group.v2[v]);
   }
+}
+
+// From the first thread of one group to the first of the next.
+void next_group(const mrg32k3a_lane_launch& launch, int group_threads, unsigned int* s1, unsigned int* s2) {
+  mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1>(launch.jumps->power[0][group_threads], s1);
+  mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2>(launch.jumps->power[1][group_threads], s2);
 }
 
 // One iteration of each thread's loop, as mrg32k3a_draw makes it, for
@@ -286,6 +319,7 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
 }
 
 constexpr int max_group_threads = HWY_MAX_BYTES / sizeof(std::uint64_t) * vectors;
+static_assert(max_group_threads <= mrg32k3a_max_group_threads, "the neighbour jumps cover every lane of a group");
 
 // Direct layout: iteration k of thread t of block b goes to b*B*np + k*B + t,
 // with the one-thread kernel's 32-bit index arithmetic.
@@ -300,9 +334,13 @@ void direct_block(const void* closure, unsigned long long block) {
   lane_group group;
   HWY_ALIGN T values[max_group_threads];
   T spare[max_group_threads];
+  unsigned int s1[3];
+  unsigned int s2[3];
+  mrg32k3a_position(launch.np, B * static_cast<unsigned int>(block), s1, s2);
   for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(group_threads)) {
     const int threads = static_cast<int>(B - t0 < static_cast<unsigned int>(group_threads) ? B - t0 : group_threads);
-    load_group(launch, B * static_cast<unsigned int>(block) + t0, threads, group);
+    load_group(launch, s1, s2, threads, group);
+    next_group(launch, group_threads, s1, s2);
     const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
     if (D != NORMAL && threads == group_threads) {
       // A full group stores its vectors straight to the result.
@@ -334,6 +372,9 @@ void staged_block(const void* closure, unsigned long long block) {
   lane_group group;
   T tile[staged_chunk][max_group_threads];
   T spare[max_group_threads];
+  unsigned int s1[3];
+  unsigned int s2[3];
+  mrg32k3a_position(launch.np, B * static_cast<unsigned int>(block), s1, s2);
   for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(group_threads)) {
     const unsigned int first = B * static_cast<unsigned int>(block) + t0;
     // A thread whose elements all lie at or beyond N (with no 32-bit wrap
@@ -343,7 +384,8 @@ void staged_block(const void* closure, unsigned long long block) {
       return;
     }
     const int threads = static_cast<int>(B - t0 < static_cast<unsigned int>(group_threads) ? B - t0 : group_threads);
-    load_group(launch, first, threads, group);
+    load_group(launch, s1, s2, threads, group);
+    next_group(launch, group_threads, s1, s2);
     for (int chunk = 0; chunk < chunks; ++chunk) {
       for (int r = 0; r < staged_chunk; ++r) draw_group<D, T>(group, chunk * staged_chunk + r, tile[r], spare);
       for (int i = 0; i < threads; ++i) {
@@ -351,6 +393,30 @@ void staged_block(const void* closure, unsigned long long block) {
         for (int r = 0; r < staged_chunk; ++r) {
           const int o = static_cast<int>(element + static_cast<unsigned int>(r));
           if (o < launch.N) out[o] = tile[r][i];
+        }
+      }
+    }
+  }
+}
+
+// The start states that the kernels give threads first .. first + count - 1.
+void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int count, unsigned int (*v1)[3],
+                 unsigned int (*v2)[3]) {
+  const int lanes = static_cast<int>(hn::Lanes(lane_tag()));
+  const int group_threads = lanes * vectors;
+  unsigned int s1[3];
+  unsigned int s2[3];
+  mrg32k3a_position(launch.np, first, s1, s2);
+  lane_group group;
+  HWY_ALIGN std::uint64_t words[max_group_threads];
+  for (int t0 = 0; t0 < count; t0 += group_threads) {
+    load_group(launch, s1, s2, group_threads, group);
+    next_group(launch, group_threads, s1, s2);
+    for (int w = 0; w < 3; ++w) {
+      for (int c = 0; c < 2; ++c) {
+        for (int v = 0; v < vectors; ++v) hn::Store((c == 0 ? group.v1 : group.v2)[v][w], lane_tag(), words + v * lanes);
+        for (int i = 0; i < group_threads && t0 + i < count; ++i) {
+          (c == 0 ? v1 : v2)[t0 + i][w] = static_cast<unsigned int>(words[i]);
         }
       }
     }
@@ -388,19 +454,16 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kiv_lanes {
 HWY_EXPORT(LaneKernel);
+HWY_EXPORT(StartStates);
 }  // namespace kiv_lanes
 
 template <distribution_types D, typename T>
 void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
-  mrg32k3a_lane_launch launch{np, N, staged, d_P, {}, {}};
-  // Only the skip between neighbours matters; 0 for no values at all.
-  const unsigned long long skip = np > 0 ? static_cast<unsigned long long>(np) : 0;
-  mrg32k3a_host_power(mrg32k3a_A1, skip, mrg32k3a_m1, launch.jump1);
-  mrg32k3a_host_power(mrg32k3a_A2, skip, mrg32k3a_m2, launch.jump2);
+  const mrg32k3a_lane_launch launch{np, N, staged, d_P, np > 0 ? &mrg32k3a_jumps_for(np) : nullptr};
   const cpu_cuda::lane_block_body body =
       *HWY_DYNAMIC_DISPATCH(kiv_lanes::LaneKernel)(D, sizeof(T) == sizeof(double), staged);
-  cpu_cuda::launch_lane_blocks(body, &launch,
-                               dim3(static_cast<unsigned int>(nb)), dim3(static_cast<unsigned int>(threads)));
+  cpu_cuda::launch_lane_blocks(body, &launch, dim3(static_cast<unsigned int>(nb)),
+                               dim3(static_cast<unsigned int>(threads)));
 }
 
 #define KIV_LANES_INSTANCES(D)                                                        \
@@ -412,11 +475,7 @@ KIV_LANES_INSTANCES(NORMAL)
 #undef KIV_LANES_INSTANCES
 
 void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int (*v1)[3], unsigned int (*v2)[3]) {
-  mrg32k3a_lane_launch launch{np, 0, false, nullptr, {}, {}};
-  mrg32k3a_host_power(mrg32k3a_A1, static_cast<unsigned long long>(static_cast<long long>(np)), mrg32k3a_m1,
-                      launch.jump1);
-  mrg32k3a_host_power(mrg32k3a_A2, static_cast<unsigned long long>(static_cast<long long>(np)), mrg32k3a_m2,
-                      launch.jump2);
-  mrg32k3a_lane_start_states(launch, first, count, v1, v2);
+  const mrg32k3a_lane_launch launch{np, 0, false, nullptr, &mrg32k3a_jumps_for(np)};
+  HWY_DYNAMIC_DISPATCH(kiv_lanes::StartStates)(launch, first, count, v1, v2);
 }
 #endif  // HWY_ONCE

@@ -4,7 +4,8 @@
 // threads side by side (the CPU lane kernels' vector types).
 //
 // A lane type L provides, for residue words and 64-bit sums of products:
-//   word, wide, mul(c, x) -> c x, add(a, b), sub_from(m, x) -> m - x,
+//   word, wide, mul(c, x) -> c x, mul_words(a, b) -> a b, zero(), add(a, b),
+//   sub_from(m, x) -> m - x, below<M>(x) -> x mod M for x < 2 M,
 //   fold_wide<C>(V) -> (V mod 2^32) + C (V / 2^32), congruent to V,
 //   fold_once<M, C>(V) -> V mod M for V < 2^54 (C = 2^32 mod M),
 //   combine(p1, p2) -> p1 - p2 modulo m1 in [1, m1],
@@ -29,6 +30,14 @@ struct mrg32k3a_scalar {
   using word = unsigned int;
   using wide = unsigned long long;
   __device__ __forceinline__ static wide mul(unsigned int c, word x) { return static_cast<wide>(c) * x; }
+  __device__ __forceinline__ static wide mul_words(word a, word b) { return static_cast<wide>(a) * b; }
+  __device__ __forceinline__ static wide zero() { return 0; }
+  // x mod M for x < 2 M.
+  template <unsigned int M>
+  __device__ __forceinline__ static word below(wide x) {
+    if (x > M - 1) x -= M;
+    return static_cast<word>(x);
+  }
   __device__ __forceinline__ static wide add(wide a, wide b) { return a + b; }
   __device__ __forceinline__ static word sub_from(unsigned int m, word x) { return m - x; }
   template <unsigned int C>
@@ -101,24 +110,21 @@ __device__ __forceinline__ typename L::word mrg32k3a_next(typename L::word* v1, 
 // ---------------------------------------------------------------------------
 // Skip-ahead, one thread at a time: folds by 2^32 mod m instead of division.
 
-// Row i of a matrix-vector product modulo m, for any 32-bit inputs.
-template <unsigned int M, unsigned int C>
-__device__ __forceinline__ unsigned int mrg32k3a_fold_row(const unsigned int* A, int i, const unsigned int* v) {
-  unsigned long long sum = 0;  // three terms below 2^32 + C 2^32: below 2^49
-  for (int j = 0; j < 3; ++j) {
-    const unsigned long long q = static_cast<unsigned long long>(A[i + 3 * j]) * v[j];
-    sum += (q & 0xffffffffull) + C * (q >> 32);
-  }
-  unsigned long long s = (sum & 0xffffffffull) + C * (sum >> 32);  // below 2 M
-  if (s > M - 1) s -= M;
-  return static_cast<unsigned int>(s);
+// Row i of a matrix-vector product modulo m, for any 32-bit inputs: three
+// terms below 2^32 + C 2^32 sum to below 2^49, and a fold leaves below 2 M.
+template <unsigned int M, unsigned int C, class L = mrg32k3a_scalar>
+__device__ __forceinline__ typename L::word mrg32k3a_fold_row(const typename L::word* A, int i,
+                                                               const typename L::word* v) {
+  typename L::wide sum = L::zero();
+  for (int j = 0; j < 3; ++j) sum = L::add(sum, L::template fold_wide<C>(L::mul_words(A[i + 3 * j], v[j])));
+  return L::template below<M>(L::template fold_wide<C>(sum));
 }
 
-template <unsigned int M, unsigned int C>
-__device__ __forceinline__ void mrg32k3a_fold_apply(const unsigned int* A, unsigned int* v) {
-  const unsigned int r0 = mrg32k3a_fold_row<M, C>(A, 0, v);
-  const unsigned int r1 = mrg32k3a_fold_row<M, C>(A, 1, v);
-  const unsigned int r2 = mrg32k3a_fold_row<M, C>(A, 2, v);
+template <unsigned int M, unsigned int C, class L = mrg32k3a_scalar>
+__device__ __forceinline__ void mrg32k3a_fold_apply(const typename L::word* A, typename L::word* v) {
+  const typename L::word r0 = mrg32k3a_fold_row<M, C, L>(A, 0, v);
+  const typename L::word r1 = mrg32k3a_fold_row<M, C, L>(A, 1, v);
+  const typename L::word r2 = mrg32k3a_fold_row<M, C, L>(A, 2, v);
   v[0] = r0;
   v[1] = r1;
   v[2] = r2;

@@ -1,6 +1,9 @@
 // Launch configuration, last-error state and worker independence of the stand-in.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "cpu_cuda/testing.h"
@@ -78,3 +81,13 @@ TEST(Workers, SameBytesWithOneAndManyWorkers) {
 }
 
 }  // namespace
+
+// The pool's default size: CPU_CUDA_WORKERS when set (the suite runs once
+// with it), else one worker per core the process may run on.
+TEST(Workers, DefaultPoolSize) {
+  cpu_cuda::testing::set_worker_count(0);
+  const char* setting = std::getenv("CPU_CUDA_WORKERS");
+  cpu_set_t cores;
+  ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
+  EXPECT_EQ(cpu_cuda::testing::worker_count(), setting != nullptr ? std::atoi(setting) : CPU_COUNT(&cores));
+}

@@ -23,7 +23,8 @@ std::size_t cached_bytes();
 std::size_t cache_limit_bytes();
 
 // Rebuilds the worker pool with this many threads in all (the calling thread
-// counts as one); 0 means one per core.
+// counts as one); 0 means the default: CPU_CUDA_WORKERS if it is set, else
+// one per core the process may run on.
 void set_worker_count(int workers);
 int worker_count();
 

@@ -4,6 +4,8 @@
 #include <sched.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace cpu_cuda::detail {
@@ -17,15 +19,36 @@ inline void cpu_relax() {
 
 // An idle worker polls this long before it sleeps: long enough to catch the
 // next launch of a loop of launches without a wake-up, short enough not to
-// keep a core busy between the calls of an interactive session.
+// keep a core busy between the calls of an interactive session. After the
+// first few microseconds it yields the core at every poll, so that the
+// threads of other processes (parallel workers, say) get it at once.
+constexpr int max_workers = 4096;
 constexpr auto spin_before_sleep = std::chrono::microseconds(300);
-constexpr int polls_per_clock_read = 256;
+constexpr auto spin_without_yield = std::chrono::microseconds(20);
+constexpr int polls_per_clock_read = 64;
+// The caller waiting for the last tasks of its job: some tens of microseconds.
+constexpr int caller_polls_before_yield = 2000;
 
 int cores_available() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+// CPU_CUDA_WORKERS=n sets the pool's size (the calling thread counts as
+// one); otherwise one worker per core the process may run on.
+int default_workers() {
+  const char* value = std::getenv("CPU_CUDA_WORKERS");
+  if (value == nullptr || *value == '\0') return cores_available();
+  char* end = nullptr;
+  const long workers = std::strtol(value, &end, 10);
+  if (*end != '\0' || workers < 1 || workers > max_workers) {
+    std::fprintf(stderr, "cpu_cuda: CPU_CUDA_WORKERS is '%s'; expected a whole number from 1 to %d\n", value,
+                 max_workers);
+    std::abort();
+  }
+  return static_cast<int>(workers);
 }
 
 std::mutex pool_mutex;
@@ -73,7 +96,7 @@ void worker_pool::run(int tasks, task_function function, void* context) {
   }
   take_tasks(generation, 0);
   for (int polls = 0; finished_.load(std::memory_order_acquire) != tasks; ++polls) {
-    if (polls < 100000) {
+    if (polls < caller_polls_before_yield) {
       cpu_relax();
     } else {
       std::this_thread::yield();
@@ -96,13 +119,22 @@ void worker_pool::take_tasks(std::uint32_t generation, int worker) {
 }
 
 std::uint32_t worker_pool::wait_for_job(std::uint32_t seen_generation) {
-  const auto deadline = std::chrono::steady_clock::now() + spin_before_sleep;
+  const auto start = std::chrono::steady_clock::now();
+  bool yielding = false;
   for (int polls = 1;; ++polls) {
     if (stop_requested_.load(std::memory_order_acquire)) return 0;
     const std::uint32_t generation = generation_.load(std::memory_order_acquire);
     if (generation != seen_generation) return generation;
-    cpu_relax();
-    if (polls % polls_per_clock_read == 0 && std::chrono::steady_clock::now() > deadline) break;
+    if (yielding) {
+      sched_yield();
+    } else {
+      cpu_relax();
+    }
+    if (polls % polls_per_clock_read == 0) {
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (waited > spin_before_sleep) break;
+      yielding = waited > spin_without_yield;
+    }
   }
   std::unique_lock<std::mutex> lock(mutex_);
   ++sleepers_;
@@ -123,14 +155,14 @@ worker_pool& pool() {
   static const bool fork_handled = pthread_atfork(nullptr, nullptr, &forget_pool_in_child) == 0;
   static_cast<void>(fork_handled);
   std::lock_guard<std::mutex> lock(pool_mutex);
-  if (!process_pool) process_pool = std::make_unique<worker_pool>(cores_available());
+  if (!process_pool) process_pool = std::make_unique<worker_pool>(default_workers());
   return *process_pool;
 }
 
 void rebuild_pool(int workers) {
   std::lock_guard<std::mutex> lock(pool_mutex);
   process_pool.reset();
-  process_pool = std::make_unique<worker_pool>(workers > 0 ? workers : cores_available());
+  process_pool = std::make_unique<worker_pool>(workers > 0 ? workers : default_workers());
 }
 
 }  // namespace cpu_cuda::detail
