@@ -162,6 +162,10 @@ struct mrg32k3a_vector {
   using word = lane_vector;
   using wide = lane_vector;
   static word set(std::uint64_t c) { return hn::Set(lane_tag(), c); }
+  static auto less(word a, word b) {
+    const hn::RebindToSigned<lane_tag> s;
+    return hn::RebindMask(lane_tag(), hn::Lt(hn::BitCast(s, a), hn::BitCast(s, b)));
+  }
   static wide mul(unsigned int c, word x) {
 #if HWY_TARGET == HWY_SCALAR
     return set(c * hn::GetLane(x));  // one lane, no 32-bit halves to view it as
@@ -187,10 +191,6 @@ struct mrg32k3a_vector {
   static word sub_from(unsigned int m, word x) { return hn::Sub(set(m), x); }
   static wide low_half(wide V) { return hn::And(V, set(0xffffffffull)); }
   static word high_half(wide V) { return hn::ShiftRight<32>(V); }
-  static auto less(word a, word b) {
-    const hn::RebindToSigned<lane_tag> s;
-    return hn::RebindMask(lane_tag(), hn::Lt(hn::BitCast(s, a), hn::BitCast(s, b)));
-  }
   template <unsigned int C>
   static wide fold_wide(wide V) {
     return add(low_half(V), mul(C, high_half(V)));
