@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "cpu_cuda/lane_blocks.h"
 #include "kiv_mrg32k3a.h"
@@ -24,13 +25,19 @@
 // instruction set.
 constexpr int mrg32k3a_max_group_threads = 32;
 
-// Jumps between the start states of neighbouring threads, which lie np
-// steps apart: power[i] = A^(np i) for i = 0 .. 32, and the same powers below
-// 32 word by word, lane i's matrix word in lane i, for loading into vectors.
+// Jumps between the start states of the threads of a block, which lie np
+// steps apart: power(c, i) = A^(np i) of component c for i = 0 .. threads
+// (the last one reaches the next block's first thread), and the same powers
+// word by word, thread i's matrix word at i, for loading into vectors.
 struct mrg32k3a_neighbour_jumps {
   int np = -1;
-  unsigned int power[2][mrg32k3a_max_group_threads + 1][mrg32k3a_matrix_words];
-  std::uint64_t lane_words[2][mrg32k3a_matrix_words][mrg32k3a_max_group_threads];
+  int threads = 0;
+  int padded = 0;  // threads rounded up to whole lane groups
+  std::vector<unsigned int> powers[2];
+  std::vector<std::uint64_t> lane_words[2];  // word w of thread i's matrix at w * padded + i
+
+  const unsigned int* power(int c, int i) const { return powers[c].data() + mrg32k3a_matrix_words * i; }
+  const std::uint64_t* words(int c, int w, int i) const { return lane_words[c].data() + w * padded + i; }
 };
 
 // What a lane kernel needs of its launch.
@@ -42,25 +49,40 @@ struct mrg32k3a_lane_launch {
   const mrg32k3a_neighbour_jumps* jumps;
 };
 
-// The jumps for np, from the skip-ahead tables; kept per calling thread for
-// the next launch, which mostly has the same np.
-static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np) {
+// The jumps for np and the block size, from the skip-ahead tables; kept per
+// calling thread for the next launch, which mostly has the same shape.
+static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np, int threads) {
   static thread_local mrg32k3a_neighbour_jumps jumps;
-  if (jumps.np == np) return jumps;
+  if (jumps.np == np && jumps.threads == threads) return jumps;
   const unsigned int* tables[2] = {mrg32k3a_A1, mrg32k3a_A2};
   const unsigned int moduli[2] = {mrg32k3a_m1, mrg32k3a_m2};
+  jumps.padded = (threads + mrg32k3a_max_group_threads - 1) / mrg32k3a_max_group_threads * mrg32k3a_max_group_threads;
   for (int c = 0; c < 2; ++c) {
-    unsigned int* identity = jumps.power[c][0];
-    for (int w = 0; w < mrg32k3a_matrix_words; ++w) identity[w] = w % 4 == 0 ? 1 : 0;
-    mrg32k3a_host_power(tables[c], static_cast<unsigned long long>(np), moduli[c], jumps.power[c][1]);
-    for (int i = 2; i <= mrg32k3a_max_group_threads; ++i) {
-      mrg32k3a_host_matrix_product(jumps.power[c][1], jumps.power[c][i - 1], jumps.power[c][i], moduli[c]);
+    std::vector<unsigned int>& powers = jumps.powers[c];
+    powers.assign(static_cast<std::size_t>(mrg32k3a_matrix_words) * (threads + 1), 0);
+    for (int w = 0; w < mrg32k3a_matrix_words; w += 4) powers[w] = 1;  // A^0
+    if (threads >= 1) mrg32k3a_host_power(tables[c], static_cast<unsigned long long>(np), moduli[c], &powers[9]);
+    // A^(np i) = A^np A^(np (i - 1)), column by column with the fold arithmetic.
+    for (int i = 2; i <= threads; ++i) {
+      for (int j = 0; j < 3; ++j) {
+        unsigned int* column = &powers[mrg32k3a_matrix_words * i + 3 * j];
+        for (int r = 0; r < 3; ++r) column[r] = powers[mrg32k3a_matrix_words * (i - 1) + 3 * j + r];
+        if (c == 0) {
+          mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1>(&powers[9], column);
+        } else {
+          mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2>(&powers[9], column);
+        }
+      }
     }
+    jumps.lane_words[c].assign(static_cast<std::size_t>(mrg32k3a_matrix_words) * jumps.padded, 0);
     for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
-      for (int i = 0; i < mrg32k3a_max_group_threads; ++i) jumps.lane_words[c][w][i] = jumps.power[c][i][w];
+      for (int i = 0; i < threads; ++i) {
+        jumps.lane_words[c][static_cast<std::size_t>(w) * jumps.padded + i] = powers[mrg32k3a_matrix_words * i + w];
+      }
     }
   }
   jumps.np = np;
+  jumps.threads = threads;
   return jumps;
 }
 
@@ -92,6 +114,23 @@ HWY_INLINE double_vector exact_double(lane_vector i) {
   return hn::Sub(hn::BitCast(d, hn::Or(i, hn::Set(lane_tag(), 0x4330000000000000ull))), hn::Set(d, 0x1p52));
 }
 
+// c[0] + c[1] x + ... + c[N-1] x^(N-1) by Estrin's scheme: pairs of terms
+// first, then pairs of pairs, so that the chain of dependent operations is
+// log2 N steps long instead of N.
+template <int N>
+HWY_INLINE double_vector polynomial(double_vector x, const double (&c)[N]) {
+  const double_tag d;
+  double_vector terms[N];
+  for (int i = 0; i < N; ++i) terms[i] = hn::Set(d, c[i]);
+  double_vector power = x;
+  for (int n = N; n > 1; n = (n + 1) / 2) {
+    for (int i = 0; i < n / 2; ++i) terms[i] = hn::Add(terms[2 * i], hn::Mul(terms[2 * i + 1], power));
+    if (n % 2 == 1) terms[n / 2] = terms[n - 1];
+    power = hn::Mul(power, power);
+  }
+  return terms[0];
+}
+
 // log x for positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)),
 // f = m - 1 (exact) and s = f / (2 + f): log m = 2 atanh s = f - (f^2/2 -
 // s (f^2/2 + R)), R = 2 s^2/3 + 2 s^4/5 + ... (|s| < 0.172: ten terms).
@@ -109,12 +148,9 @@ HWY_INLINE double_vector vector_log(double_vector x) {
   const double_vector f = hn::Sub(m, hn::Set(d, 1.0));
   const double_vector s = hn::Div(f, hn::Add(hn::Set(d, 2.0), f));
   const double_vector z = hn::Mul(s, s);
-  double_vector R = hn::Set(d, 2.0 / 21.0);
-  for (const double c : {2.0 / 19.0, 2.0 / 17.0, 2.0 / 15.0, 2.0 / 13.0, 2.0 / 11.0, 2.0 / 9.0, 2.0 / 7.0, 2.0 / 5.0,
-                         2.0 / 3.0}) {
-    R = hn::Add(hn::Set(d, c), hn::Mul(z, R));
-  }
-  R = hn::Mul(z, R);
+  static constexpr double atanh_terms[10] = {2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0,  2.0 / 11.0,
+                                             2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0, 2.0 / 19.0, 2.0 / 21.0};
+  const double_vector R = hn::Mul(z, polynomial(z, atanh_terms));
   const double_vector hfsq = hn::Mul(hn::Set(d, 0.5), hn::Mul(f, f));
   // ln 2 = ln2_hi + ln2_lo; k ln2_hi is exact.
   const double ln2_hi = 0x1.62e42fee00000p-1;
@@ -133,16 +169,14 @@ HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vecto
                                   hn::Mul(n, hn::Set(d, 0x1.3198a2e037073p-69)));
   const double_vector z = hn::Mul(r, r);
   // sin r = r + r z (-1/3! + z (1/5! - ...)), to r^17; cos r = 1 - z/2 + z^2 (1/4! - ...), to r^18.
-  double_vector S = hn::Set(d, 1.0 / 355687428096000.0);  // 1/17!
-  for (const double c : {-1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0,
-                         -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0}) {
-    S = hn::Add(hn::Set(d, c), hn::Mul(z, S));
-  }
-  double_vector C = hn::Set(d, -1.0 / 6402373705728000.0);  // -1/18!
-  for (const double c : {1.0 / 20922789888000.0, -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0,
-                         1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0}) {
-    C = hn::Add(hn::Set(d, c), hn::Mul(z, C));
-  }
+  static constexpr double sine_terms[8] = {-1.0 / 6.0,           1.0 / 120.0,         -1.0 / 5040.0,
+                                            1.0 / 362880.0,        -1.0 / 39916800.0,   1.0 / 6227020800.0,
+                                            -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
+  static constexpr double cosine_terms[8] = {1.0 / 24.0,           -1.0 / 720.0,        1.0 / 40320.0,
+                                              -1.0 / 3628800.0,     1.0 / 479001600.0,   -1.0 / 87178291200.0,
+                                              1.0 / 20922789888000.0, -1.0 / 6402373705728000.0};
+  const double_vector S = polynomial(z, sine_terms);
+  const double_vector C = polynomial(z, cosine_terms);
   const double_vector sin_r = hn::Add(r, hn::Mul(hn::Mul(r, z), S));
   const double_vector cos_r = hn::Add(hn::Sub(hn::Set(d, 1.0), hn::Mul(hn::Set(d, 0.5), z)), hn::Mul(hn::Mul(z, z), C));
   // Quadrant n mod 4 (n is 0 to 5).
@@ -241,7 +275,7 @@ struct mrg32k3a_vector {
 
 // Threads of a lane group: `vectors` vectors side by side, so that their
 // independent steps overlap.
-constexpr int vectors = 4;
+constexpr int vectors = 2;
 
 struct lane_group {
   int lanes;     // lanes per vector
@@ -250,30 +284,25 @@ struct lane_group {
   lane_vector v2[vectors][3];
 };
 
-// The group of `threads` threads whose first thread has the state s1, s2:
-// lane i gets A^(np i) times that state, all lanes at once. Idle lanes get
-// the states of threads beyond the group, which nothing stores.
-void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int threads,
-                lane_group& group) {
+// The group of `threads` threads from thread `first` of a block whose
+// thread 0 has the state s1, s2: lane i gets A^(np (first + i)) times that
+// state, all lanes at once. Idle lanes get states that nothing stores.
+void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int first,
+                int threads, lane_group& group) {
   const int lanes = static_cast<int>(hn::Lanes(lane_tag()));
   group.lanes = lanes;
   group.threads = threads;
   const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
   for (int v = 0; v < vectors; ++v) {
+    const int lane0 = first + v * lanes;
     lane_vector A[mrg32k3a_matrix_words];
-    for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::LoadU(lane_tag(), &jumps.lane_words[0][w][v * lanes]);
+    for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::LoadU(lane_tag(), jumps.words(0, w, lane0));
     for (int w = 0; w < 3; ++w) group.v1[v][w] = mrg32k3a_vector::set(s1[w]);
     mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1, mrg32k3a_vector>(A, group.v1[v]);
-    for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::LoadU(lane_tag(), &jumps.lane_words[1][w][v * lanes]);
+    for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::LoadU(lane_tag(), jumps.words(1, w, lane0));
     for (int w = 0; w < 3; ++w) group.v2[v][w] = mrg32k3a_vector::set(s2[w]);
     mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2, mrg32k3a_vector>(A, group.v2[v]);
   }
-}
-
-// From the first thread of one group to the first of the next.
-void next_group(const mrg32k3a_lane_launch& launch, int group_threads, unsigned int* s1, unsigned int* s2) {
-  mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1>(launch.jumps->power[0][group_threads], s1);
-  mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2>(launch.jumps->power[1][group_threads], s2);
 }
 
 // One iteration of each thread's loop, as mrg32k3a_draw makes it, for
@@ -324,9 +353,8 @@ static_assert(max_group_threads <= mrg32k3a_max_group_threads, "the neighbour ju
 // Direct layout: iteration k of thread t of block b goes to b*B*np + k*B + t,
 // with the one-thread kernel's 32-bit index arithmetic.
 template <distribution_types D, typename T>
-void direct_block(const void* closure, unsigned long long block) {
-  const auto& launch = *static_cast<const mrg32k3a_lane_launch*>(closure);
-  if (launch.np <= 0) return;
+void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, const unsigned int* start1,
+                  const unsigned int* start2) {
   T* const out = static_cast<T*>(launch.out);
   const unsigned int B = blockDim.x;
   const unsigned int np = static_cast<unsigned int>(launch.np);
@@ -334,15 +362,11 @@ void direct_block(const void* closure, unsigned long long block) {
   lane_group group;
   HWY_ALIGN T values[max_group_threads];
   T spare[max_group_threads];
-  unsigned int s1[3];
-  unsigned int s2[3];
-  mrg32k3a_position(launch.np, B * static_cast<unsigned int>(block), s1, s2);
   for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(group_threads)) {
     const int threads = static_cast<int>(B - t0 < static_cast<unsigned int>(group_threads) ? B - t0 : group_threads);
-    load_group(launch, s1, s2, threads, group);
-    next_group(launch, group_threads, s1, s2);
+    load_group(launch, start1, start2, static_cast<int>(t0), threads, group);
     const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
-    if (D != NORMAL && threads == group_threads) {
+    if (threads == group_threads) {
       // A full group stores its vectors straight to the result.
       for (unsigned int k = 0; k < np; ++k) draw_group<D, T>(group, static_cast<int>(k), out + static_cast<int>(base + k * B), spare);
       continue;
@@ -361,9 +385,8 @@ void direct_block(const void* closure, unsigned long long block) {
 constexpr int staged_chunk = 16;
 
 template <distribution_types D, typename T>
-void staged_block(const void* closure, unsigned long long block) {
-  const auto& launch = *static_cast<const mrg32k3a_lane_launch*>(closure);
-  if (launch.np <= 0) return;
+void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, const unsigned int* start1,
+                  const unsigned int* start2) {
   T* const out = static_cast<T*>(launch.out);
   const unsigned int B = blockDim.x;
   const unsigned int np = static_cast<unsigned int>(launch.np);
@@ -372,9 +395,6 @@ void staged_block(const void* closure, unsigned long long block) {
   lane_group group;
   T tile[staged_chunk][max_group_threads];
   T spare[max_group_threads];
-  unsigned int s1[3];
-  unsigned int s2[3];
-  mrg32k3a_position(launch.np, B * static_cast<unsigned int>(block), s1, s2);
   for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(group_threads)) {
     const unsigned int first = B * static_cast<unsigned int>(block) + t0;
     // A thread whose elements all lie at or beyond N (with no 32-bit wrap
@@ -384,8 +404,7 @@ void staged_block(const void* closure, unsigned long long block) {
       return;
     }
     const int threads = static_cast<int>(B - t0 < static_cast<unsigned int>(group_threads) ? B - t0 : group_threads);
-    load_group(launch, s1, s2, threads, group);
-    next_group(launch, group_threads, s1, s2);
+    load_group(launch, start1, start2, static_cast<int>(t0), threads, group);
     for (int chunk = 0; chunk < chunks; ++chunk) {
       for (int r = 0; r < staged_chunk; ++r) draw_group<D, T>(group, chunk * staged_chunk + r, tile[r], spare);
       for (int i = 0; i < threads; ++i) {
@@ -410,8 +429,7 @@ void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int cou
   lane_group group;
   HWY_ALIGN std::uint64_t words[max_group_threads];
   for (int t0 = 0; t0 < count; t0 += group_threads) {
-    load_group(launch, s1, s2, group_threads, group);
-    next_group(launch, group_threads, s1, s2);
+    load_group(launch, s1, s2, t0, group_threads, group);
     for (int w = 0; w < 3; ++w) {
       for (int c = 0; c < 2; ++c) {
         for (int v = 0; v < vectors; ++v) hn::Store((c == 0 ? group.v1 : group.v2)[v][w], lane_tag(), words + v * lanes);
@@ -423,6 +441,28 @@ void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int cou
   }
 }
 
+// Consecutive blocks: the first positioned by the skip-ahead, each next one
+// from the one before by A^(np B).
+template <distribution_types D, typename T, bool staged>
+void run_blocks(const void* closure, unsigned long long first, unsigned long long count) {
+  const auto& launch = *static_cast<const mrg32k3a_lane_launch*>(closure);
+  if (launch.np <= 0 || count == 0) return;
+  unsigned int s1[3];
+  unsigned int s2[3];
+  mrg32k3a_position(launch.np, blockDim.x * static_cast<unsigned int>(first), s1, s2);
+  for (unsigned long long block = first; block < first + count; ++block) {
+    if (block != first) {
+      mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1>(launch.jumps->power(0, launch.jumps->threads), s1);
+      mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2>(launch.jumps->power(1, launch.jumps->threads), s2);
+    }
+    if constexpr (staged) {
+      staged_block<D, T>(launch, block, s1, s2);
+    } else {
+      direct_block<D, T>(launch, block, s1, s2);
+    }
+  }
+}
+
 // body[distribution][double?][staged?]
 struct lane_kernel_table {
   cpu_cuda::lane_block_body body[3][2][2];
@@ -430,10 +470,10 @@ struct lane_kernel_table {
 
 template <distribution_types D>
 void fill_row(lane_kernel_table& table) {
-  table.body[D][0][0] = &direct_block<D, float>;
-  table.body[D][0][1] = &staged_block<D, float>;
-  table.body[D][1][0] = &direct_block<D, double>;
-  table.body[D][1][1] = &staged_block<D, double>;
+  table.body[D][0][0] = &run_blocks<D, float, false>;
+  table.body[D][0][1] = &run_blocks<D, float, true>;
+  table.body[D][1][0] = &run_blocks<D, double, false>;
+  table.body[D][1][1] = &run_blocks<D, double, true>;
 }
 
 const cpu_cuda::lane_block_body* LaneKernel(distribution_types distribution, bool is_double, bool staged) {
@@ -459,7 +499,7 @@ HWY_EXPORT(StartStates);
 
 template <distribution_types D, typename T>
 void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
-  const mrg32k3a_lane_launch launch{np, N, staged, d_P, np > 0 ? &mrg32k3a_jumps_for(np) : nullptr};
+  const mrg32k3a_lane_launch launch{np, N, staged, d_P, np > 0 ? &mrg32k3a_jumps_for(np, threads) : nullptr};
   const cpu_cuda::lane_block_body body =
       *HWY_DYNAMIC_DISPATCH(kiv_lanes::LaneKernel)(D, sizeof(T) == sizeof(double), staged);
   cpu_cuda::launch_lane_blocks(body, &launch, dim3(static_cast<unsigned int>(nb)),
@@ -475,7 +515,8 @@ KIV_LANES_INSTANCES(NORMAL)
 #undef KIV_LANES_INSTANCES
 
 void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int (*v1)[3], unsigned int (*v2)[3]) {
-  const mrg32k3a_lane_launch launch{np, 0, false, nullptr, &mrg32k3a_jumps_for(np)};
+  // As the threads of one block of `count` threads.
+  const mrg32k3a_lane_launch launch{np, 0, false, nullptr, &mrg32k3a_jumps_for(np, count)};
   HWY_DYNAMIC_DISPATCH(kiv_lanes::StartStates)(launch, first, count, v1, v2);
 }
 #endif  // HWY_ONCE

@@ -68,8 +68,10 @@ constexpr std::size_t fiber_stack_bytes = 256u << 10;
 #endif
 constexpr std::size_t stack_colours = 61;
 constexpr std::size_t stack_colour_bytes = 64;
-// More tasks than workers, so that uneven blocks still balance.
+// More tasks than workers, so that uneven blocks still balance. Runs of lane
+// blocks are even, and each costs its body a fresh start: fewer of them.
 constexpr int tasks_per_worker = 8;
+constexpr int lane_tasks_per_worker = 2;
 
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "cpu_cuda: %s\n", what);
@@ -407,10 +409,7 @@ void run_lane_blocks(void* context, int task, int worker_index) {
   gridDim = job.grid;
   const unsigned long long first = static_cast<unsigned long long>(task) * job.blocks_per_task;
   const unsigned long long last = std::min(job.blocks, first + job.blocks_per_task);
-  for (unsigned long long block = first; block < last; ++block) {
-    blockIdx = index_in(block, job.grid);
-    job.body(job.closure, block);
-  }
+  job.body(job.closure, first, last - first);
 }
 
 // Set by CPU_CUDA_LANES=0 or by the tests.
@@ -466,7 +465,7 @@ cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closu
   lane_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
   worker_pool& workers = pool();
-  const unsigned long long max_tasks = 1ull * workers.size() * tasks_per_worker;
+  const unsigned long long max_tasks = 1ull * workers.size() * lane_tasks_per_worker;
   job.blocks_per_task = (job.blocks + max_tasks - 1) / max_tasks;
   const auto tasks = static_cast<int>((job.blocks + job.blocks_per_task - 1) / job.blocks_per_task);
   workers.run(tasks, &run_lane_blocks, &job);

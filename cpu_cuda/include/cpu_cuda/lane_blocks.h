@@ -8,8 +8,10 @@
 
 namespace cpu_cuda {
 
-// Runs every thread of block `block` (linear index) of the grid.
-using lane_block_body = void (*)(const void* closure, unsigned long long block);
+// Runs every thread of the `count` blocks from linear index `first` on, in
+// that order: a worker's consecutive blocks, so that a block may start from
+// what the one before it left.
+using lane_block_body = void (*)(const void* closure, unsigned long long first, unsigned long long count);
 
 // False when the threads of a block are to run one at a time: with
 // CPU_CUDA_LANES=0 in the environment, after testing::set_lanes(false), or
@@ -17,8 +19,9 @@ using lane_block_body = void (*)(const void* closure, unsigned long long block);
 // launch the one-thread kernel instead.
 bool lane_blocks_enabled();
 
-// Launches `body` for each block of `grid`, blocks of `block` threads, on
-// the worker pool, and returns when all are done. Fails as a kernel launch
+// Launches `body` over the blocks of `grid`, blocks of `block` threads, in
+// a few runs of consecutive blocks per worker of the pool, and returns when
+// all are done. Fails as a kernel launch
 // of the same configuration would, recording the error.
 cudaError_t launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block);
 
