@@ -16,10 +16,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "cpu_cuda/lane_blocks.h"
 #include "kiv_mrg32k3a.h"
+
+// The most threads a block can have.
+constexpr int mrg32k3a_max_block_threads = 1024;
 
 // The most threads a lane group has: 4 vectors of 8 lanes on the widest
 // instruction set.
@@ -49,10 +53,14 @@ struct mrg32k3a_lane_launch {
   const mrg32k3a_neighbour_jumps* jumps;
 };
 
-// The jumps for np and the block size, from the skip-ahead tables; kept per
-// calling thread for the next launch, which mostly has the same shape.
+// The jumps of the last launch shape (at most some hundred kilobytes), for
+// the next launch, which mostly has the same shape. Not thread_local: a
+// library with thread-local destructors could not be unloaded. Callers hold
+// mrg32k3a_jumps_mutex while they use them.
+static std::mutex mrg32k3a_jumps_mutex;
+
 static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np, int threads) {
-  static thread_local mrg32k3a_neighbour_jumps jumps;
+  static mrg32k3a_neighbour_jumps jumps;
   if (jumps.np == np && jumps.threads == threads) return jumps;
   const unsigned int* tables[2] = {mrg32k3a_A1, mrg32k3a_A2};
   const unsigned int moduli[2] = {mrg32k3a_m1, mrg32k3a_m2};
@@ -88,6 +96,11 @@ static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np, int threads) {
 
 #endif  // KIV_GPU_RNG_LANES_ONCE
 
+// A group's state is an array of vectors, which vectors of a length known
+// only at run time cannot form.
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
+#endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kiv_gpu_rng_lanes.cpp"
 #include <hwy/foreach_target.h>  // re-includes this file once per instruction set
@@ -499,7 +512,10 @@ HWY_EXPORT(StartStates);
 
 template <distribution_types D, typename T>
 void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
-  const mrg32k3a_lane_launch launch{np, N, staged, d_P, np > 0 ? &mrg32k3a_jumps_for(np, threads) : nullptr};
+  std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
+  // A launch that writes nothing, or that the stand-in refuses, needs no jumps.
+  const bool writes = np > 0 && nb > 0 && threads > 0 && threads <= mrg32k3a_max_block_threads;
+  const mrg32k3a_lane_launch launch{writes ? np : 0, N, staged, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr};
   const cpu_cuda::lane_block_body body =
       *HWY_DYNAMIC_DISPATCH(kiv_lanes::LaneKernel)(D, sizeof(T) == sizeof(double), staged);
   cpu_cuda::launch_lane_blocks(body, &launch, dim3(static_cast<unsigned int>(nb)),
@@ -515,6 +531,7 @@ KIV_LANES_INSTANCES(NORMAL)
 #undef KIV_LANES_INSTANCES
 
 void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int (*v1)[3], unsigned int (*v2)[3]) {
+  std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
   // As the threads of one block of `count` threads.
   const mrg32k3a_lane_launch launch{np, 0, false, nullptr, &mrg32k3a_jumps_for(np, count)};
   HWY_DYNAMIC_DISPATCH(kiv_lanes::StartStates)(launch, first, count, v1, v2);

@@ -399,7 +399,7 @@ struct lane_job {
   dim3 grid;
   dim3 block;
   unsigned long long blocks;
-  unsigned long long blocks_per_task;
+  int tasks;
 };
 
 void run_lane_blocks(void* context, int task, int worker_index) {
@@ -407,8 +407,10 @@ void run_lane_blocks(void* context, int task, int worker_index) {
   const auto& job = *static_cast<const lane_job*>(context);
   blockDim = job.block;
   gridDim = job.grid;
-  const unsigned long long first = static_cast<unsigned long long>(task) * job.blocks_per_task;
-  const unsigned long long last = std::min(job.blocks, first + job.blocks_per_task);
+  // Task i of T runs blocks i B / T to (i + 1) B / T: runs differ by one block at most.
+  const auto tasks = static_cast<unsigned long long>(job.tasks);
+  const unsigned long long first = job.blocks * static_cast<unsigned long long>(task) / tasks;
+  const unsigned long long last = job.blocks * (static_cast<unsigned long long>(task) + 1) / tasks;
   job.body(job.closure, first, last - first);
 }
 
@@ -465,10 +467,8 @@ cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closu
   lane_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
   worker_pool& workers = pool();
-  const unsigned long long max_tasks = 1ull * workers.size() * lane_tasks_per_worker;
-  job.blocks_per_task = (job.blocks + max_tasks - 1) / max_tasks;
-  const auto tasks = static_cast<int>((job.blocks + job.blocks_per_task - 1) / job.blocks_per_task);
-  workers.run(tasks, &run_lane_blocks, &job);
+  job.tasks = static_cast<int>(std::min<unsigned long long>(job.blocks, 1ull * workers.size() * lane_tasks_per_worker));
+  workers.run(job.tasks, &run_lane_blocks, &job);
   return cudaSuccess;
 }
 
