@@ -173,6 +173,32 @@ TEST(Lanes, ExtremeUniformsInTheTransforms) {
   }
 }
 
+// Blocks of one thread, which the launch functions' direct layout never
+// makes (nt = 1 is the staged layout) but the lane kernels serve as well.
+template <distribution_types D>
+void check_blocks_of_one_thread() {
+  unsigned int seed1[3] = {5, 6, 7}, seed2[3] = {8, 9, 10};
+  kiv_gpu_mrg32k3a_init(seed1, seed2, 99);
+  device_buffer<double> lanes(7 * 5), one_thread(7 * 5);
+  kiv_lanes_launch<D, double>(7, 1, 5, 0, false, lanes.get());
+  launch_direct<D, double>(7, 1, 5, one_thread.get());
+  const auto got = lanes.download_with_guard();
+  const auto expected = one_thread.download_with_guard();
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (D == UNIFORM || i >= 7 * 5) {
+      ASSERT_EQ(got[i], expected[i]) << "distribution " << D << ", element " << i;
+    } else {
+      ASSERT_LE(ulps_apart(got[i], expected[i]), max_ulps) << "distribution " << D << ", element " << i;
+    }
+  }
+}
+
+TEST(Lanes, DirectBlocksOfOneThread) {
+  check_blocks_of_one_thread<UNIFORM>();
+  check_blocks_of_one_thread<EXPONENTIAL>();
+  check_blocks_of_one_thread<NORMAL>();
+}
+
 TEST(Lanes, MoreThanOneInstructionSetIsTried) {
   // The x86-64 build targets at least its baseline and one vector set.
   EXPECT_GE(hwy::SupportedAndGeneratedTargets().size(), 2u);
