@@ -14,6 +14,7 @@
 #define KIV_GPU_RNG_LANES_ONCE
 #include "kiv_gpu_rng_lanes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -392,6 +393,121 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   }
 }
 
+// Direct layout with few values per thread. The np B values of a block are
+// np B consecutive sequence positions (thread t's value k is position
+// np t + k), so each lane takes a run of consecutive positions from a single
+// start state, rather than every thread needing its own, and the values are
+// formed thread by thread from the combined outputs afterwards.
+constexpr int by_positions_max_np = 8;
+constexpr int by_positions_max = 4096;  // positions of a block
+
+bool by_positions(const mrg32k3a_lane_launch& launch, unsigned int threads) {
+  return !launch.staged && launch.np <= by_positions_max_np && 1ll * launch.np * threads <= by_positions_max;
+}
+
+template <distribution_types D, typename T>
+void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long long block,
+                               const unsigned int* start1, const unsigned int* start2) {
+  T* const out = static_cast<T*>(launch.out);
+  const int B = static_cast<int>(blockDim.x);
+  const int np = launch.np;
+  const int lanes = static_cast<int>(hn::Lanes(lane_tag()));
+  const int group_threads = lanes * vectors;
+  const int run_threads = (B + group_threads - 1) / group_threads;  // lane i starts at thread i run_threads
+  const int positions = np * B;
+  // Combined outputs of the block's positions, and of the one after them:
+  // the angle of a last pair when np is odd.
+  HWY_ALIGN std::uint64_t z[by_positions_max + 1];
+
+  lane_group group;
+  group.lanes = lanes;
+  group.threads = group_threads;
+  const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
+  const unsigned int* starts[2] = {start1, start2};
+  for (int v = 0; v < vectors; ++v) {
+    for (int c = 0; c < 2; ++c) {
+      HWY_ALIGN std::uint64_t words[mrg32k3a_matrix_words][HWY_MAX_BYTES / sizeof(std::uint64_t)];
+      for (int i = 0; i < lanes; ++i) {
+        const int thread = std::min((v * lanes + i) * run_threads, jumps.threads);
+        for (int w = 0; w < mrg32k3a_matrix_words; ++w) words[w][i] = jumps.power(c, thread)[w];
+      }
+      lane_vector A[mrg32k3a_matrix_words];
+      for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::Load(lane_tag(), words[w]);
+      lane_vector* state = c == 0 ? group.v1[v] : group.v2[v];
+      for (int w = 0; w < 3; ++w) state[w] = mrg32k3a_vector::set(starts[c][w]);
+      if (c == 0) {
+        mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1, mrg32k3a_vector>(A, state);
+      } else {
+        mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2, mrg32k3a_vector>(A, state);
+      }
+    }
+  }
+  const int run = run_threads * np;
+  for (int step = 0; step <= run; ++step) {
+    HWY_ALIGN std::uint64_t outputs[max_group_threads];
+    for (int v = 0; v < vectors; ++v) {
+      hn::Store(mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]), lane_tag(), outputs + v * lanes);
+    }
+    for (int i = 0; i < group_threads; ++i) {
+      const int position = i * run + step;
+      if (position <= positions) z[position] = outputs[i];
+    }
+  }
+
+  // Thread t's value k from position np t + k, a group of threads at a time.
+  const unsigned int base = static_cast<unsigned int>(np) * static_cast<unsigned int>(B) * static_cast<unsigned int>(block);
+  const hn::RebindToSigned<lane_tag> indices;
+  const auto lane_offsets = hn::Mul(hn::Iota(indices, 0), hn::Set(indices, np));  // np i for lane i
+  HWY_ALIGN T values[2][max_group_threads];
+  for (int t0 = 0; t0 < B; t0 += group_threads) {
+    const int threads = std::min(group_threads, B - t0);
+    const bool full = threads == group_threads;
+    const auto outputs_at = [&](int k, int v) {
+      const int t = t0 + v * lanes;
+      if (!full) {  // lanes past the block's last thread repeat it
+        HWY_ALIGN std::uint64_t at[HWY_MAX_BYTES / sizeof(std::uint64_t)];
+        for (int i = 0; i < lanes; ++i) at[i] = z[np * std::min(t + i, B - 1) + k];
+        return hn::Load(lane_tag(), at);
+      }
+      if (np == 1) return hn::LoadU(lane_tag(), z + t + k);
+      return hn::GatherIndex(lane_tag(), z, hn::Add(lane_offsets, hn::Set(indices, np * t + k)));
+    };
+    const auto to = [&](int k) { return out + static_cast<int>(base + static_cast<unsigned int>(k * B + t0)); };
+    const auto store = [&](int k, int slot, int v, auto x) {
+      const hn::DFromV<decltype(x)> reals;
+      if (full) {
+        hn::StoreU(x, reals, to(k) + v * lanes);
+      } else {
+        hn::Store(x, reals, values[slot] + v * lanes);
+      }
+    };
+    for (int k = 0; k < np; ++k) {
+      if (D == NORMAL && k % 2 == 1) continue;  // made with the pair at k - 1
+      for (int v = 0; v < vectors; ++v) {
+        if constexpr (D == UNIFORM) {
+          store(k, 0, v, mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs_at(k, v)));
+        } else if constexpr (D == EXPONENTIAL) {
+          store(k, 0, v, mrg32k3a_exponential<mrg32k3a_vector, T>(outputs_at(k, v)));
+        } else {
+          static_assert(D == NORMAL, "unknown distribution");
+          const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(outputs_at(k, v));
+          auto cosine = log_u1;
+          const auto sine = mrg32k3a_polar<mrg32k3a_vector, T>(
+              log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(outputs_at(k + 1, v)), cosine);
+          store(k, 0, v, sine);
+          if (k + 1 < np) store(k + 1, 1, v, cosine);
+        }
+      }
+      if (!full) {
+        for (int i = 0; i < threads; ++i) to(k)[i] = values[0][i];
+        if (D == NORMAL && k + 1 < np) {
+          for (int i = 0; i < threads; ++i) to(k + 1)[i] = values[1][i];
+        }
+      }
+    }
+  }
+}
+
 // Staged layout, 64 threads a block: iteration k of thread gid goes to
 // element np*gid + k if that is below N (32-bit arithmetic, as the one-thread
 // kernel's), for the iterations of whole chunks of 16.
@@ -470,6 +586,8 @@ void run_blocks(const void* closure, unsigned long long first, unsigned long lon
     }
     if constexpr (staged) {
       staged_block<D, T>(launch, block, s1, s2);
+    } else if (by_positions(launch, blockDim.x)) {
+      direct_block_by_positions<D, T>(launch, block, s1, s2);
     } else {
       direct_block<D, T>(launch, block, s1, s2);
     }
