@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "cpu_cuda/lane_blocks.h"
@@ -319,6 +320,9 @@ void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, cons
   }
 }
 
+template <typename T>
+using float_or_double_tag = std::conditional_t<sizeof(T) == sizeof(double), double_tag, float_tag>;
+
 // One iteration of each thread's loop, as mrg32k3a_draw makes it, for
 // every lane of the group: lane i's value to values[i]. `iteration` is the
 // threads' loop count: a normal pair is drawn at even counts, its cosine
@@ -342,7 +346,10 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
   } else {
     static_assert(D == NORMAL, "unknown distribution");
     if (iteration % 2 == 1) {
-      for (int i = 0; i < group.lanes * vectors; ++i) values[i] = spare[i];
+      for (int v = 0; v < vectors; ++v) {
+        const float_or_double_tag<T> reals;
+        hn::StoreU(hn::LoadU(reals, spare + v * group.lanes), reals, values + v * group.lanes);
+      }
       return;
     }
     lane_vector z1[vectors];
@@ -381,8 +388,14 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
     load_group(launch, start1, start2, static_cast<int>(t0), threads, group);
     const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
     if (threads == group_threads) {
-      // A full group stores its vectors straight to the result.
-      for (unsigned int k = 0; k < np; ++k) draw_group<D, T>(group, static_cast<int>(k), out + static_cast<int>(base + k * B), spare);
+      // A full group stores its vectors straight to the result; a normal
+      // pair's cosine member goes straight to the next iteration's row.
+      for (unsigned int k = 0; k < np; ++k) {
+        T* const row = out + static_cast<int>(base + k * B);
+        const bool pair_fits = D == NORMAL && k + 1 < np;
+        draw_group<D, T>(group, static_cast<int>(k), row, pair_fits ? out + static_cast<int>(base + (k + 1) * B) : spare);
+        if (pair_fits) ++k;
+      }
       continue;
     }
     for (unsigned int k = 0; k < np; ++k) {
