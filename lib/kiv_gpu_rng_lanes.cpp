@@ -340,6 +340,7 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
   } else if constexpr (D == EXPONENTIAL) {
     lane_vector z[vectors];
     for (int v = 0; v < vectors; ++v) z[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
+#pragma GCC unroll 1
     for (int v = 0; v < vectors; ++v) {
       store(mrg32k3a_exponential<mrg32k3a_vector, T>(z[v]), values + v * group.lanes);
     }
@@ -358,6 +359,8 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
       z1[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
       z2[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
     }
+    // One vector's transform at a time: two would not fit in the registers.
+#pragma GCC unroll 1
     for (int v = 0; v < vectors; ++v) {
       const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(z1[v]);
       auto cosine = log_u1;
