@@ -499,6 +499,7 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
     };
     for (int k = 0; k < np; ++k) {
       if (D == NORMAL && k % 2 == 1) continue;  // made with the pair at k - 1
+#pragma GCC unroll 1
       for (int v = 0; v < vectors; ++v) {
         if constexpr (D == UNIFORM) {
           store(k, 0, v, mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs_at(k, v)));
