@@ -9,6 +9,7 @@
 // square roots, in a fixed order and never fused, they give the same bits on
 // every instruction set, within a few units in the last place of the C
 // library's values.
+
 // Included again for each instruction set: the part outside it is compiled once.
 #ifndef KIV_GPU_RNG_LANES_ONCE
 #define KIV_GPU_RNG_LANES_ONCE
@@ -27,8 +28,8 @@
 // The most threads a block can have.
 constexpr int mrg32k3a_max_block_threads = 1024;
 
-// The most threads a lane group has: 4 vectors of 8 lanes on the widest
-// instruction set.
+// A bound on the threads of a lane group: its vectors of at most 8 lanes
+// (AVX-512) each.
 constexpr int mrg32k3a_max_group_threads = 32;
 
 // Jumps between the start states of the threads of a block, which lie np
