@@ -50,8 +50,7 @@ struct mrg32k3a_neighbour_jumps {
 // What a lane kernel needs of its launch.
 struct mrg32k3a_lane_launch {
   int np;       // values per thread
-  int N;        // staged layout: elements written are those below N
-  bool staged;  // else direct
+  int N;    // staged layout: elements written are those below N
   void* out;
   const mrg32k3a_neighbour_jumps* jumps;
 };
@@ -216,22 +215,15 @@ struct mrg32k3a_vector {
     const hn::RebindToSigned<lane_tag> s;
     return hn::RebindMask(lane_tag(), hn::Lt(hn::BitCast(s, a), hn::BitCast(s, b)));
   }
-  static wide mul(unsigned int c, word x) {
-#if HWY_TARGET == HWY_SCALAR
-    return set(c * hn::GetLane(x));  // one lane, no 32-bit halves to view it as
-#else
-    const hn::Repartition<std::uint32_t, lane_tag> halves;
-    return hn::MulEven(hn::BitCast(halves, set(c)), hn::BitCast(halves, x));
-#endif
-  }
   static wide mul_words(word a, word b) {
 #if HWY_TARGET == HWY_SCALAR
-    return set(hn::GetLane(a) * hn::GetLane(b));
+    return set(hn::GetLane(a) * hn::GetLane(b));  // one lane, no 32-bit halves to view it as
 #else
     const hn::Repartition<std::uint32_t, lane_tag> halves;
     return hn::MulEven(hn::BitCast(halves, a), hn::BitCast(halves, b));
 #endif
   }
+  static wide mul(unsigned int c, word x) { return mul_words(set(c), x); }
   static wide zero() { return hn::Zero(lane_tag()); }
   template <unsigned int M>
   static word below(wide x) {
@@ -300,25 +292,54 @@ struct lane_group {
   lane_vector v2[vectors][3];
 };
 
-// The group of `threads` threads from thread `first` of a block whose
-// thread 0 has the state s1, s2: lane i gets A^(np (first + i)) times that
-// state, all lanes at once. Idle lanes get states that nothing stores.
+// Both components' jumps, applied to both components' words.
+template <class L>
+HWY_INLINE void apply_jumps(const typename L::word* A1, const typename L::word* A2, typename L::word* v1,
+                            typename L::word* v2) {
+  mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1, L>(A1, v1);
+  mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2, L>(A2, v2);
+}
+
+int lanes_per_vector() { return static_cast<int>(hn::Lanes(lane_tag())); }
+int threads_per_group() { return lanes_per_vector() * vectors; }
+
+// The lanes of a group for threads first, first + stride, ... of a block
+// whose thread 0 has the state s1, s2: lane i gets A^(np (first + i stride))
+// times that state, all lanes at once. `threads` of the lanes are the
+// group's; the idle ones get states that nothing stores.
 void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int first,
-                int threads, lane_group& group) {
-  const int lanes = static_cast<int>(hn::Lanes(lane_tag()));
+                int stride, int threads, lane_group& group) {
+  const int lanes = lanes_per_vector();
   group.lanes = lanes;
   group.threads = threads;
   const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
   for (int v = 0; v < vectors; ++v) {
-    const int lane0 = first + v * lanes;
-    lane_vector A[mrg32k3a_matrix_words];
-    for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::LoadU(lane_tag(), jumps.words(0, w, lane0));
-    for (int w = 0; w < 3; ++w) group.v1[v][w] = mrg32k3a_vector::set(s1[w]);
-    mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1, mrg32k3a_vector>(A, group.v1[v]);
-    for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::LoadU(lane_tag(), jumps.words(1, w, lane0));
-    for (int w = 0; w < 3; ++w) group.v2[v][w] = mrg32k3a_vector::set(s2[w]);
-    mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2, mrg32k3a_vector>(A, group.v2[v]);
+    lane_vector A[2][mrg32k3a_matrix_words];
+    for (int c = 0; c < 2; ++c) {
+      if (stride == 1) {  // consecutive threads: their words lie side by side
+        for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
+          A[c][w] = hn::LoadU(lane_tag(), jumps.words(c, w, first + v * lanes));
+        }
+        continue;
+      }
+      HWY_ALIGN std::uint64_t words[mrg32k3a_matrix_words][HWY_MAX_BYTES / sizeof(std::uint64_t)] = {};
+      for (int i = 0; i < lanes; ++i) {
+        const int thread = std::min(first + (v * lanes + i) * stride, jumps.threads);
+        for (int w = 0; w < mrg32k3a_matrix_words; ++w) words[w][i] = jumps.power(c, thread)[w];
+      }
+      for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[c][w] = hn::Load(lane_tag(), words[w]);
+    }
+    for (int w = 0; w < 3; ++w) {
+      group.v1[v][w] = mrg32k3a_vector::set(s1[w]);
+      group.v2[v][w] = mrg32k3a_vector::set(s2[w]);
+    }
+    apply_jumps<mrg32k3a_vector>(A[0], A[1], group.v1[v], group.v2[v]);
   }
+}
+
+// The threads of a block from t0 that a group takes.
+int threads_from(unsigned int B, unsigned int t0) {
+  return static_cast<int>(std::min<unsigned int>(B - t0, threads_per_group()));
 }
 
 template <typename T>
@@ -383,15 +404,14 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   T* const out = static_cast<T*>(launch.out);
   const unsigned int B = blockDim.x;
   const unsigned int np = static_cast<unsigned int>(launch.np);
-  const int group_threads = static_cast<int>(hn::Lanes(lane_tag())) * vectors;
   lane_group group;
   HWY_ALIGN T values[max_group_threads];
   T spare[max_group_threads];
-  for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(group_threads)) {
-    const int threads = static_cast<int>(B - t0 < static_cast<unsigned int>(group_threads) ? B - t0 : group_threads);
-    load_group(launch, start1, start2, static_cast<int>(t0), threads, group);
+  for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(threads_per_group())) {
+    const int threads = threads_from(B, t0);
+    load_group(launch, start1, start2, static_cast<int>(t0), 1, threads, group);
     const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
-    if (threads == group_threads) {
+    if (threads == threads_per_group()) {
       // A full group stores its vectors straight to the result; a normal
       // pair's cosine member goes straight to the next iteration's row.
       for (unsigned int k = 0; k < np; ++k) {
@@ -419,7 +439,7 @@ constexpr int by_positions_max_np = 8;
 constexpr int by_positions_max = 4096;  // positions of a block
 
 bool by_positions(const mrg32k3a_lane_launch& launch, unsigned int threads) {
-  return !launch.staged && launch.np <= by_positions_max_np && 1ll * launch.np * threads <= by_positions_max;
+  return launch.np <= by_positions_max_np && 1ll * launch.np * threads <= by_positions_max;
 }
 
 template <distribution_types D, typename T>
@@ -428,37 +448,15 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
   T* const out = static_cast<T*>(launch.out);
   const int B = static_cast<int>(blockDim.x);
   const int np = launch.np;
-  const int lanes = static_cast<int>(hn::Lanes(lane_tag()));
-  const int group_threads = lanes * vectors;
+  const int lanes = lanes_per_vector();
+  const int group_threads = threads_per_group();
   const int run_threads = (B + group_threads - 1) / group_threads;  // lane i starts at thread i run_threads
   const int positions = np * B;
   // Combined outputs of the block's positions, and of the one after them:
   // the angle of a last pair when np is odd.
   HWY_ALIGN std::uint64_t z[by_positions_max + 1];
-
   lane_group group;
-  group.lanes = lanes;
-  group.threads = group_threads;
-  const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
-  const unsigned int* starts[2] = {start1, start2};
-  for (int v = 0; v < vectors; ++v) {
-    for (int c = 0; c < 2; ++c) {
-      HWY_ALIGN std::uint64_t words[mrg32k3a_matrix_words][HWY_MAX_BYTES / sizeof(std::uint64_t)];
-      for (int i = 0; i < lanes; ++i) {
-        const int thread = std::min((v * lanes + i) * run_threads, jumps.threads);
-        for (int w = 0; w < mrg32k3a_matrix_words; ++w) words[w][i] = jumps.power(c, thread)[w];
-      }
-      lane_vector A[mrg32k3a_matrix_words];
-      for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[w] = hn::Load(lane_tag(), words[w]);
-      lane_vector* state = c == 0 ? group.v1[v] : group.v2[v];
-      for (int w = 0; w < 3; ++w) state[w] = mrg32k3a_vector::set(starts[c][w]);
-      if (c == 0) {
-        mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1, mrg32k3a_vector>(A, state);
-      } else {
-        mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2, mrg32k3a_vector>(A, state);
-      }
-    }
-  }
+  load_group(launch, start1, start2, 0, run_threads, group_threads, group);
   const int run = run_threads * np;
   for (int step = 0; step <= run; ++step) {
     HWY_ALIGN std::uint64_t outputs[max_group_threads];
@@ -482,7 +480,7 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
     const auto outputs_at = [&](int k, int v) {
       const int t = t0 + v * lanes;
       if (!full) {  // lanes past the block's last thread repeat it
-        HWY_ALIGN std::uint64_t at[HWY_MAX_BYTES / sizeof(std::uint64_t)];
+        HWY_ALIGN std::uint64_t at[HWY_MAX_BYTES / sizeof(std::uint64_t)] = {};
         for (int i = 0; i < lanes; ++i) at[i] = z[np * std::min(t + i, B - 1) + k];
         return hn::Load(lane_tag(), at);
       }
@@ -538,11 +536,10 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   const unsigned int B = blockDim.x;
   const unsigned int np = static_cast<unsigned int>(launch.np);
   const int chunks = launch.np / staged_chunk;
-  const int group_threads = static_cast<int>(hn::Lanes(lane_tag())) * vectors;
   lane_group group;
   T tile[staged_chunk][max_group_threads];
   T spare[max_group_threads];
-  for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(group_threads)) {
+  for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(threads_per_group())) {
     const unsigned int first = B * static_cast<unsigned int>(block) + t0;
     // A thread whose elements all lie at or beyond N (with no 32-bit wrap
     // on the way) writes nothing; later threads of the block neither.
@@ -550,8 +547,8 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
     if (launch.N >= 0 && start >= static_cast<unsigned long long>(launch.N) && 1ull * np * (first + B) <= 0x80000000ull) {
       return;
     }
-    const int threads = static_cast<int>(B - t0 < static_cast<unsigned int>(group_threads) ? B - t0 : group_threads);
-    load_group(launch, start1, start2, static_cast<int>(t0), threads, group);
+    const int threads = threads_from(B, t0);
+    load_group(launch, start1, start2, static_cast<int>(t0), 1, threads, group);
     for (int chunk = 0; chunk < chunks; ++chunk) {
       for (int r = 0; r < staged_chunk; ++r) draw_group<D, T>(group, chunk * staged_chunk + r, tile[r], spare);
       for (int i = 0; i < threads; ++i) {
@@ -568,15 +565,15 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
 // The start states that the kernels give threads first .. first + count - 1.
 void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int count, unsigned int (*v1)[3],
                  unsigned int (*v2)[3]) {
-  const int lanes = static_cast<int>(hn::Lanes(lane_tag()));
-  const int group_threads = lanes * vectors;
+  const int lanes = lanes_per_vector();
+  const int group_threads = threads_per_group();
   unsigned int s1[3];
   unsigned int s2[3];
   mrg32k3a_position(launch.np, first, s1, s2);
   lane_group group;
   HWY_ALIGN std::uint64_t words[max_group_threads];
   for (int t0 = 0; t0 < count; t0 += group_threads) {
-    load_group(launch, s1, s2, t0, group_threads, group);
+    load_group(launch, s1, s2, t0, 1, group_threads, group);
     for (int w = 0; w < 3; ++w) {
       for (int c = 0; c < 2; ++c) {
         for (int v = 0; v < vectors; ++v) hn::Store((c == 0 ? group.v1 : group.v2)[v][w], lane_tag(), words + v * lanes);
@@ -599,8 +596,8 @@ void run_blocks(const void* closure, unsigned long long first, unsigned long lon
   mrg32k3a_position(launch.np, blockDim.x * static_cast<unsigned int>(first), s1, s2);
   for (unsigned long long block = first; block < first + count; ++block) {
     if (block != first) {
-      mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1>(launch.jumps->power(0, launch.jumps->threads), s1);
-      mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2>(launch.jumps->power(1, launch.jumps->threads), s2);
+      const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
+      apply_jumps<mrg32k3a_scalar>(jumps.power(0, jumps.threads), jumps.power(1, jumps.threads), s1, s2);
     }
     if constexpr (staged) {
       staged_block<D, T>(launch, block, s1, s2);
@@ -651,7 +648,7 @@ void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
   std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
   // A launch that writes nothing, or that the stand-in refuses, needs no jumps.
   const bool writes = np > 0 && nb > 0 && threads > 0 && threads <= mrg32k3a_max_block_threads;
-  const mrg32k3a_lane_launch launch{writes ? np : 0, N, staged, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr};
+  const mrg32k3a_lane_launch launch{writes ? np : 0, N, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr};
   const cpu_cuda::lane_block_body body =
       *HWY_DYNAMIC_DISPATCH(kiv_lanes::LaneKernel)(D, sizeof(T) == sizeof(double), staged);
   cpu_cuda::launch_lane_blocks(body, &launch, dim3(static_cast<unsigned int>(nb)),
@@ -669,7 +666,7 @@ KIV_LANES_INSTANCES(NORMAL)
 void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int (*v1)[3], unsigned int (*v2)[3]) {
   std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
   // As the threads of one block of `count` threads.
-  const mrg32k3a_lane_launch launch{np, 0, false, nullptr, &mrg32k3a_jumps_for(np, count)};
+  const mrg32k3a_lane_launch launch{np, 0, nullptr, &mrg32k3a_jumps_for(np, count)};
   HWY_DYNAMIC_DISPATCH(kiv_lanes::StartStates)(launch, first, count, v1, v2);
 }
 #endif  // HWY_ONCE
