@@ -192,29 +192,24 @@ KIV_GPU_KERNEL_INSTANCES(NORMAL)
 // same values, unless the stand-in is set to run threads one at a time.
 template <distribution_types D, typename T>
 static void mrg32k3a_launch(int nb, int nt, int np, T* d_P, const char* message, int line) {
-  if (nt == 1) {
-    // 32-bit signed arithmetic as on the device, with wrap-around made explicit.
-    int staged_np = (static_cast<int>(static_cast<unsigned int>(np) - 1u) / 1024 + 1) * 16;
-    int N = static_cast<int>(static_cast<unsigned int>(nb) * static_cast<unsigned int>(np));
+  const bool staged = nt == 1;
+  // 32-bit signed arithmetic as on the device, with wrap-around made explicit.
+  int staged_np = (static_cast<int>(static_cast<unsigned int>(np) - 1u) / 1024 + 1) * 16;
+  int N = static_cast<int>(static_cast<unsigned int>(nb) * static_cast<unsigned int>(np));
+  const int threads = staged ? mrg32k3a_staged_threads : nt;
 #if !KIV_PLATFORM_CUDA
-    if (cpu_cuda::lane_blocks_enabled()) {
-      kiv_lanes_launch<D, T>(nb, mrg32k3a_staged_threads, staged_np, N, true, d_P);
-      kiv_gpu_utilCheckMsg(message, line);
-      return;
-    }
+  if (cpu_cuda::lane_blocks_enabled()) {
+    kiv_lanes_launch<D, T>(nb, threads, staged ? staged_np : np, staged ? N : 0, staged, d_P);
+    kiv_gpu_utilCheckMsg(message, line);
+    return;
+  }
 #endif
+  if (staged) {
     void* args[] = {&staged_np, &N, &d_P};
-    cudaLaunchKernel(kiv_gpu_mrg32k3a_kernel2<D, T>, dim3(nb), dim3(mrg32k3a_staged_threads), args, 0, 0);
+    cudaLaunchKernel(kiv_gpu_mrg32k3a_kernel2<D, T>, dim3(nb), dim3(threads), args, 0, 0);
   } else {
-#if !KIV_PLATFORM_CUDA
-    if (cpu_cuda::lane_blocks_enabled()) {
-      kiv_lanes_launch<D, T>(nb, nt, np, 0, false, d_P);
-      kiv_gpu_utilCheckMsg(message, line);
-      return;
-    }
-#endif
     void* args[] = {&np, &d_P};
-    cudaLaunchKernel(kiv_gpu_mrg32k3a_kernel<D, T>, dim3(nb), dim3(nt), args, 0, 0);
+    cudaLaunchKernel(kiv_gpu_mrg32k3a_kernel<D, T>, dim3(nb), dim3(threads), args, 0, 0);
   }
   kiv_gpu_utilCheckMsg(message, line);
 }
