@@ -429,15 +429,21 @@ bool valid_configuration(dim3 grid, dim3 block) {
          grid.x <= max_grid_x && grid.y >= 1 && grid.y <= max_grid_y_z && grid.z >= 1 && grid.z <= max_grid_y_z;
 }
 
+// The recorded error of a launch that cannot run (a failure made on
+// purpose, or an impossible shape), or cudaSuccess.
+cudaError_t refusal(dim3 grid, dim3 block) {
+  if (const cudaError_t injected = injected_failure(call_kind::launch)) return record(injected);
+  if (!valid_configuration(grid, block)) return record(cudaErrorInvalidConfiguration);
+  return cudaSuccess;
+}
+
 }  // namespace
 
 cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block, std::size_t shared_bytes,
                    cudaStream_t stream) {
-  static_cast<void>(shared_bytes);  // blocks own their static shared storage;
-                                    // none is dynamic here
+  static_cast<void>(shared_bytes);  // blocks own their static shared storage; none is dynamic here
   static_cast<void>(stream);        // one stream: the caller's
-  if (const cudaError_t injected = injected_failure(call_kind::launch)) return record(injected);
-  if (!valid_configuration(grid, block)) return record(cudaErrorInvalidConfiguration);
+  if (const cudaError_t refused = refusal(grid, block)) return refused;
 
   launch_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
@@ -462,8 +468,7 @@ bool cpu_cuda::lane_blocks_enabled() {
 
 cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block) {
   using namespace cpu_cuda::detail;
-  if (const cudaError_t injected = injected_failure(call_kind::launch)) return record(injected);
-  if (!valid_configuration(grid, block)) return record(cudaErrorInvalidConfiguration);
+  if (const cudaError_t refused = refusal(grid, block)) return refused;
   lane_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
   worker_pool& workers = pool();
