@@ -21,7 +21,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include <boost/context/fiber.hpp>
@@ -194,9 +193,7 @@ order_setting order_from_environment() {
   order_setting setting;
   const char* value = std::getenv("CPU_CUDA_THREAD_ORDER");
   if (!parse_order(value, setting)) {
-    std::fprintf(stderr,
-                 "cpu_cuda: CPU_CUDA_THREAD_ORDER is '%s'; expected index, "
-                 "reversed or shuffled:<seed>\n",
+    std::fprintf(stderr, "cpu_cuda: CPU_CUDA_THREAD_ORDER is '%s'; expected index, reversed or shuffled:<seed>\n",
                  value);
     std::abort();
   }
@@ -221,8 +218,7 @@ struct block_run {
   const launch_job* job = nullptr;
   unsigned threads = 0;
   bool fibers_started = false;
-  bool plain_loop = false;  // the first thread finished without a barrier: the
-                            // rest run as a loop
+  bool plain_loop = false;  // the first thread finished without a barrier: the rest run as a loop
   unsigned running = 0;     // the thread that has the worker now
   unsigned previous = 0;    // the thread that handed it over
   unsigned leader = 0;      // the thread on the worker's own stack
@@ -335,20 +331,19 @@ void start_fibers(worker_state& worker) {
     if (thread == run.leader) continue;
     run.parked[thread] = ctx::fiber(std::allocator_arg, stack_lease{&worker.stacks, &run.bounds[thread]},
                                     [&run, thread](ctx::fiber&& from) {
-                                      entered_stack(nullptr, run.bounds[run.previous]);
-                                      run.parked[run.previous] = std::move(from);
-                                      run.job->body(run.job->closure);
-                                      run.finished[thread] = 1;
-                                      // With no other thread left, the leader's slot holds the block
-                                      // runner.
-                                      const unsigned next = next_unfinished(run);
-                                      const unsigned to = next == no_thread ? run.leader : next;
-                                      run.previous = thread;
-                                      run.running = to;
-                                      set_thread(run, to);
-                                      leaving_stack(nullptr, run.bounds[to]);
-                                      return std::move(run.parked[to]);
-                                    });
+      entered_stack(nullptr, run.bounds[run.previous]);
+      run.parked[run.previous] = std::move(from);
+      run.job->body(run.job->closure);
+      run.finished[thread] = 1;
+      // With no other thread left, the leader's slot holds the block runner.
+      const unsigned next = next_unfinished(run);
+      const unsigned to = next == no_thread ? run.leader : next;
+      run.previous = thread;
+      run.running = to;
+      set_thread(run, to);
+      leaving_stack(nullptr, run.bounds[to]);
+      return std::move(run.parked[to]);
+    });
   }
 }
 
