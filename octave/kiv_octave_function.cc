@@ -39,36 +39,31 @@ void describe(const octave_value_list& args, int index, described_value& describ
   const bool readable = argument.isnumeric() && !value.complex && !value.sparse;
 
   using c = kiv_front_class;
+  // The class, and the data when the decoder may read it.
+  const auto numeric = [&](c value_class, const auto& read) {
+    value.value_class = value_class;
+    if (readable) keep_data(read(), described);
+  };
   if (argument.is_double_type()) {
-    value.value_class = c::double_class;
-    if (readable) keep_data(argument.array_value(), described);
+    numeric(c::double_class, [&] { return argument.array_value(); });
   } else if (argument.is_single_type()) {
-    value.value_class = c::single_class;
-    if (readable) keep_data(argument.float_array_value(), described);
+    numeric(c::single_class, [&] { return argument.float_array_value(); });
   } else if (argument.is_int8_type()) {
-    value.value_class = c::int8_class;
-    if (readable) keep_data(argument.int8_array_value(), described);
+    numeric(c::int8_class, [&] { return argument.int8_array_value(); });
   } else if (argument.is_uint8_type()) {
-    value.value_class = c::uint8_class;
-    if (readable) keep_data(argument.uint8_array_value(), described);
+    numeric(c::uint8_class, [&] { return argument.uint8_array_value(); });
   } else if (argument.is_int16_type()) {
-    value.value_class = c::int16_class;
-    if (readable) keep_data(argument.int16_array_value(), described);
+    numeric(c::int16_class, [&] { return argument.int16_array_value(); });
   } else if (argument.is_uint16_type()) {
-    value.value_class = c::uint16_class;
-    if (readable) keep_data(argument.uint16_array_value(), described);
+    numeric(c::uint16_class, [&] { return argument.uint16_array_value(); });
   } else if (argument.is_int32_type()) {
-    value.value_class = c::int32_class;
-    if (readable) keep_data(argument.int32_array_value(), described);
+    numeric(c::int32_class, [&] { return argument.int32_array_value(); });
   } else if (argument.is_uint32_type()) {
-    value.value_class = c::uint32_class;
-    if (readable) keep_data(argument.uint32_array_value(), described);
+    numeric(c::uint32_class, [&] { return argument.uint32_array_value(); });
   } else if (argument.is_int64_type()) {
-    value.value_class = c::int64_class;
-    if (readable) keep_data(argument.int64_array_value(), described);
+    numeric(c::int64_class, [&] { return argument.int64_array_value(); });
   } else if (argument.is_uint64_type()) {
-    value.value_class = c::uint64_class;
-    if (readable) keep_data(argument.uint64_array_value(), described);
+    numeric(c::uint64_class, [&] { return argument.uint64_array_value(); });
   } else if (argument.islogical()) {
     value.value_class = c::logical_class;
   } else if (argument.is_string()) {
