@@ -50,9 +50,10 @@ struct mrg32k3a_neighbour_jumps {
 // What a lane kernel needs of its launch.
 struct mrg32k3a_lane_launch {
   int np;       // values per thread
-  int N;    // staged layout: elements written are those below N
+  int N;        // staged layout: elements written are those below N
   void* out;
   const mrg32k3a_neighbour_jumps* jumps;
+  bool stream;  // direct layout: the result goes past the caches (kiv_lanes_stream_bytes)
 };
 
 // The jumps of the last launch shape (at most some hundred kilobytes), for
@@ -108,6 +109,7 @@ static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np, int threads) {
 #include <hwy/foreach_target.h>  // re-includes this file once per instruction set
 
 #include <hwy/highway.h>
+#include <hwy/cache_control.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace kiv_lanes {
@@ -345,15 +347,51 @@ int threads_from(unsigned int B, unsigned int t0) {
 template <typename T>
 using float_or_double_tag = std::conditional_t<sizeof(T) == sizeof(double), double_tag, float_tag>;
 
+bool aligned(const void* p, std::size_t bytes) { return reinterpret_cast<std::uintptr_t>(p) % bytes == 0; }
+
+// Stores of a vector of values: into the caches, or past them as far as the
+// address is aligned for it.
+struct cached_store {
+  template <class V, typename T>
+  HWY_INLINE void operator()(V x, T* to) const {
+    hn::StoreU(x, hn::DFromV<V>(), to);
+  }
+};
+
+struct streaming_store {
+  template <class V, typename T>
+  HWY_INLINE void operator()(V x, T* to) const {
+    const hn::DFromV<V> reals;
+#if HWY_TARGET != HWY_SCALAR
+    // The streaming stores of the vector targets write 16 bytes or more.
+    const hn::Full128<T> piece;
+    if constexpr (hn::MaxLanes(reals) >= hn::MaxLanes(piece)) {
+      if (aligned(to, hn::Lanes(reals) * sizeof(T))) {
+        hn::Stream(x, reals, to);
+        return;
+      }
+      if (aligned(to, sizeof(hn::Vec<decltype(piece)>))) {  // memory from malloc, say
+        HWY_ALIGN T buffer[HWY_MAX_BYTES / sizeof(T)];
+        hn::Store(x, reals, buffer);
+        for (std::size_t i = 0; i < hn::Lanes(reals); i += hn::Lanes(piece)) {
+          hn::Stream(hn::Load(piece, buffer + i), piece, to + i);
+        }
+        return;
+      }
+    }
+#endif
+    hn::StoreU(x, reals, to);
+  }
+};
+
 // One iteration of each thread's loop, as mrg32k3a_draw makes it, for
 // every lane of the group: lane i's value to values[i]. `iteration` is the
 // threads' loop count: a normal pair is drawn at even counts, its cosine
 // member held in `spare` for the next.
-template <distribution_types D, typename T>
-HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare) {
+template <distribution_types D, typename T, class Store = cached_store>
+HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare, Store store = Store()) {
   // Every stage over all vectors of the group, so that their independent
   // chains of operations overlap.
-  const auto store = [&](auto x, T* to) { hn::StoreU(x, hn::DFromV<decltype(x)>(), to); };
   if constexpr (D == UNIFORM) {
     for (int v = 0; v < vectors; ++v) {
       store(mrg32k3a_to_uniform<mrg32k3a_vector, T>(mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v])),
@@ -417,7 +455,12 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       for (unsigned int k = 0; k < np; ++k) {
         T* const row = out + static_cast<int>(base + k * B);
         const bool pair_fits = D == NORMAL && k + 1 < np;
-        draw_group<D, T>(group, static_cast<int>(k), row, pair_fits ? out + static_cast<int>(base + (k + 1) * B) : spare);
+        T* const next_row = pair_fits ? out + static_cast<int>(base + (k + 1) * B) : spare;
+        if (launch.stream && (D != NORMAL || pair_fits)) {
+          draw_group<D, T>(group, static_cast<int>(k), row, next_row, streaming_store());
+        } else {
+          draw_group<D, T>(group, static_cast<int>(k), row, next_row);
+        }
         if (pair_fits) ++k;
       }
       continue;
@@ -491,7 +534,11 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
     const auto store = [&](int k, int slot, int v, auto x) {
       const hn::DFromV<decltype(x)> reals;
       if (full) {
-        hn::StoreU(x, reals, to(k) + v * lanes);
+        if (launch.stream) {
+          streaming_store()(x, to(k) + v * lanes);
+        } else {
+          hn::StoreU(x, reals, to(k) + v * lanes);
+        }
       } else {
         hn::Store(x, reals, values[slot] + v * lanes);
       }
@@ -607,6 +654,7 @@ void run_blocks(const void* closure, unsigned long long first, unsigned long lon
       direct_block<D, T>(launch, block, s1, s2);
     }
   }
+  if (launch.stream) hwy::FlushStream();  // the streamed values are in memory before the launch ends
 }
 
 // body[distribution][double?][staged?]
@@ -643,16 +691,26 @@ HWY_EXPORT(LaneKernel);
 HWY_EXPORT(StartStates);
 }  // namespace kiv_lanes
 
+// The fewest values a run of blocks makes: about what its start, a
+// skip-ahead, costs.
+constexpr long long mrg32k3a_min_run_values = 1024;
+
 template <distribution_types D, typename T>
 void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
   std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
   // A launch that writes nothing, or that the stand-in refuses, needs no jumps.
   const bool writes = np > 0 && nb > 0 && threads > 0 && threads <= mrg32k3a_max_block_threads;
-  const mrg32k3a_lane_launch launch{writes ? np : 0, N, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr};
+  const long long block_values = writes ? 1ll * np * threads : 1;
+  const long long bytes = 1ll * nb * block_values * static_cast<long long>(sizeof(T));
+  const bool stream = !staged && writes && bytes >= kiv_lanes_stream_bytes;
+  const mrg32k3a_lane_launch launch{writes ? np : 0, N, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr,
+                                    stream};
   const cpu_cuda::lane_block_body body =
       *HWY_DYNAMIC_DISPATCH(kiv_lanes::LaneKernel)(D, sizeof(T) == sizeof(double), staged);
+  const auto min_blocks_per_run =
+      static_cast<unsigned long long>((mrg32k3a_min_run_values + block_values - 1) / block_values);
   cpu_cuda::launch_lane_blocks(body, &launch, dim3(static_cast<unsigned int>(nb)),
-                               dim3(static_cast<unsigned int>(threads)));
+                               dim3(static_cast<unsigned int>(threads)), min_blocks_per_run);
 }
 
 #define KIV_LANES_INSTANCES(D)                                                        \
@@ -666,7 +724,7 @@ KIV_LANES_INSTANCES(NORMAL)
 void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int (*v1)[3], unsigned int (*v2)[3]) {
   std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
   // As the threads of one block of `count` threads.
-  const mrg32k3a_lane_launch launch{np, 0, nullptr, &mrg32k3a_jumps_for(np, count)};
+  const mrg32k3a_lane_launch launch{np, 0, nullptr, &mrg32k3a_jumps_for(np, count), false};
   HWY_DYNAMIC_DISPATCH(kiv_lanes::StartStates)(launch, first, count, v1, v2);
 }
 #endif  // HWY_ONCE

@@ -5,6 +5,12 @@
 
 #include "kiv_gpu_rng_lib.h"
 
+// Direct-layout results of at least this many bytes go straight to memory,
+// past the caches: more than the caches of most machines hold, so that their
+// lines would be evicted unread anyway, and this way need not be read from
+// memory before they are written over.
+constexpr long long kiv_lanes_stream_bytes = 16ll << 20;
+
 // A launch of nb blocks of `threads` threads with np values each, in the
 // direct layout or in the staged one (elements below N); the same
 // configuration checks and errors as the one-thread kernels' launch.

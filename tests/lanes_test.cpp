@@ -151,6 +151,65 @@ TEST(Lanes, NormalAndExponentialWithinTheirUlpsOfTheCLibrary) {
   }
 }
 
+// Launches large enough to stream their result past the caches, into
+// memory aligned for whole vectors, for 16-byte pieces only (as from
+// malloc), and for neither: the same values as a launch that does not
+// stream, and nothing written outside the result.
+template <typename T>
+void check_streamed(distribution_types distribution) {
+  const int nb = 256, nt = 64;
+  const int np = static_cast<int>(kiv_lanes_stream_bytes / (1ll * nb * nt * sizeof(T)));
+  const std::size_t count = static_cast<std::size_t>(nb) * nt * np;
+  const auto launch = [&](T* out) {
+    unsigned int seed1[3] = {71, 72, 73}, seed2[3] = {74, 75, 76};
+    kiv_gpu_mrg32k3a_init(seed1, seed2, 5);
+    if (distribution == UNIFORM) kiv_lanes_launch<UNIFORM, T>(nb, nt, np, 0, false, out);
+    if (distribution == EXPONENTIAL) kiv_lanes_launch<EXPONENTIAL, T>(nb, nt, np, 0, false, out);
+    if (distribution == NORMAL) kiv_lanes_launch<NORMAL, T>(nb, nt, np, 0, false, out);
+  };
+  // The same values in blocks of 64 threads with np values, in pieces too
+  // small to stream: a launch of one block per call, the block's own start.
+  std::vector<T> expected(count);
+  {
+    device_buffer<T> piece(static_cast<std::size_t>(nt) * np);
+    for (int b = 0; b < nb; ++b) {
+      unsigned int seed1[3] = {71, 72, 73}, seed2[3] = {74, 75, 76};
+      kiv_gpu_mrg32k3a_init(seed1, seed2, 5 + 1ull * b * nt * np);
+      if (distribution == UNIFORM) kiv_lanes_launch<UNIFORM, T>(1, nt, np, 0, false, piece.get());
+      if (distribution == EXPONENTIAL) kiv_lanes_launch<EXPONENTIAL, T>(1, nt, np, 0, false, piece.get());
+      if (distribution == NORMAL) kiv_lanes_launch<NORMAL, T>(1, nt, np, 0, false, piece.get());
+      const auto values = piece.download();
+      std::copy(values.begin(), values.end(), expected.begin() + static_cast<std::ptrdiff_t>(b) * nt * np);
+    }
+  }
+  const std::size_t pieces = 16 / sizeof(T);
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (std::size_t offset : {std::size_t{0}, pieces, std::size_t{1}}) {
+      device_buffer<T> out(offset + count);
+      launch(out.get() + offset);
+      const auto got = out.download_with_guard();
+      const std::string where = std::string(hwy::TargetName(target)) + ", distribution " +
+                                std::to_string(distribution) + ", " + std::to_string(sizeof(T) * 8) +
+                                "-bit, offset " + std::to_string(offset);
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        const bool inside = i >= offset && i < offset + count;
+        const T want = inside ? expected[i - offset] : device_buffer<T>::sentinel_value();
+        ASSERT_EQ(ref::bits_as<bits_of<T>>(got[i]), ref::bits_as<bits_of<T>>(want))
+            << where << ", element " << i << ": " << got[i] << " vs " << want;
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+TEST(Lanes, StreamedResultsEqualCachedOnes) {
+  for (distribution_types distribution : {UNIFORM, EXPONENTIAL, NORMAL}) {
+    check_streamed<double>(distribution);
+    check_streamed<float>(distribution);
+  }
+}
+
 // The extreme uniforms: u = 1 gives exactly +0 in both paths, the smallest u
 // the largest magnitudes.
 TEST(Lanes, ExtremeUniformsInTheTransforms) {

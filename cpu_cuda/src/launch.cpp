@@ -67,10 +67,10 @@ constexpr std::size_t fiber_stack_bytes = 256u << 10;
 #endif
 constexpr std::size_t stack_colours = 61;
 constexpr std::size_t stack_colour_bytes = 64;
-// More tasks than workers, so that uneven blocks still balance. Runs of lane
-// blocks are even, and each costs its body a fresh start: fewer of them.
+// More tasks than workers, so that uneven blocks still balance, and so do
+// even runs of lane blocks on cores that other processes slow down.
 constexpr int tasks_per_worker = 8;
-constexpr int lane_tasks_per_worker = 2;
+constexpr int lane_tasks_per_worker = 16;
 
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "cpu_cuda: %s\n", what);
@@ -461,13 +461,15 @@ bool cpu_cuda::lane_blocks_enabled() {
   return lanes_switch() && order_in_use().order == thread_order::index;
 }
 
-cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block) {
+cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block,
+                                         unsigned long long min_blocks_per_run) {
   using namespace cpu_cuda::detail;
   if (const cudaError_t refused = refusal(grid, block)) return refused;
   lane_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
   worker_pool& workers = pool();
-  job.tasks = static_cast<int>(std::min<unsigned long long>(job.blocks, 1ull * workers.size() * lane_tasks_per_worker));
+  const unsigned long long runs = std::max(1ull, job.blocks / std::max(1ull, min_blocks_per_run));
+  job.tasks = static_cast<int>(std::min(runs, 1ull * workers.size() * lane_tasks_per_worker));
   workers.run(job.tasks, &run_lane_blocks, &job);
   return cudaSuccess;
 }

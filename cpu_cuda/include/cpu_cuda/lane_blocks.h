@@ -20,9 +20,12 @@ using lane_block_body = void (*)(const void* closure, unsigned long long first, 
 bool lane_blocks_enabled();
 
 // Launches `body` over the blocks of `grid`, blocks of `block` threads, in
-// a few runs of consecutive blocks per worker of the pool, and returns when
-// all are done. Fails as a kernel launch
-// of the same configuration would, recording the error.
-cudaError_t launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block);
+// runs of consecutive blocks that the workers of the pool take as they come
+// free, and returns when all are done. A run has at least
+// `min_blocks_per_run` blocks (where the grid has that many): the fewest
+// whose work outweighs the body's fresh start. Fails as a kernel launch of
+// the same configuration would, recording the error.
+cudaError_t launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block,
+                               unsigned long long min_blocks_per_run);
 
 }  // namespace cpu_cuda
