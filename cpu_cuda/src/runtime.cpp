@@ -315,6 +315,7 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attribute, int dev
   if (value == nullptr) return record(cudaErrorInvalidValue);
   if (device != 0) return record(cudaErrorInvalidDevice);
   switch (attribute) {
+    case cudaDevAttrMultiProcessorCount: *value = pool().size(); return cudaSuccess;
     case cudaDevAttrIntegrated:
     case cudaDevAttrCanMapHostMemory: *value = 1; return cudaSuccess;
   }

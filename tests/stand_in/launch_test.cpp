@@ -91,3 +91,14 @@ TEST(Workers, DefaultPoolSize) {
   ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
   EXPECT_EQ(cpu_cuda::testing::worker_count(), setting != nullptr ? std::atoi(setting) : CPU_COUNT(&cores));
 }
+
+// The device's multiprocessors are the pool's workers, whatever its size.
+TEST(Workers, MultiprocessorsAreTheWorkers) {
+  for (int workers : {1, 3, 0}) {
+    cpu_cuda::testing::set_worker_count(workers);
+    int count = -1;
+    ASSERT_EQ(cudaDeviceGetAttribute(&count, cudaDevAttrMultiProcessorCount, 0), cudaSuccess);
+    EXPECT_EQ(count, cpu_cuda::testing::worker_count());
+    if (workers != 0) EXPECT_EQ(count, workers);
+  }
+}

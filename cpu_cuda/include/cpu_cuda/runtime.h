@@ -42,9 +42,11 @@ enum cudaMemcpyKind {
   cudaMemcpyDefault = 4,
 };
 
-// Device attributes the stand-in answers: it is an integrated device (its
-// memory is the host's), and it can work in mapped host memory.
+// Device attributes the stand-in answers: its multiprocessors are the
+// workers of its pool, it is an integrated device (its memory is the
+// host's), and it can work in mapped host memory.
 enum cudaDeviceAttr {
+  cudaDevAttrMultiProcessorCount = 16,
   cudaDevAttrIntegrated = 18,
   cudaDevAttrCanMapHostMemory = 19,
 };
