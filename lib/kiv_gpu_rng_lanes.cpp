@@ -148,25 +148,33 @@ HWY_INLINE double_vector polynomial(double_vector x, const double (&c)[N]) {
   return terms[0];
 }
 
+// The polynomials' coefficients below are minimax ones, derived by
+// scripts/minimax_coefficients.py; its comment gives each one's error.
+
 // log x for positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)),
 // f = m - 1 (exact) and s = f / (2 + f): log m = 2 atanh s = f - (f^2/2 -
-// s (f^2/2 + R)), R = 2 s^2/3 + 2 s^4/5 + ... (|s| < 0.172: ten terms).
+// s (f^2/2 + R)), R = z P(z), z = s^2, P of degree 6 for |s| < 0.172.
 HWY_INLINE double_vector vector_log(double_vector x) {
   const double_tag d;
-  const lane_vector bits = hn::BitCast(lane_tag(), x);
-  double_vector m = hn::BitCast(
-      d, hn::Or(hn::And(bits, hn::Set(lane_tag(), 0x000fffffffffffffull)), hn::Set(lane_tag(), 0x3ff0000000000000ull)));
-  lane_vector k = hn::ShiftRight<52>(bits);  // biased exponent
-  const auto above = hn::Gt(m, hn::Set(d, 1.4142135623730951));
-  m = hn::IfThenElse(above, hn::Mul(m, hn::Set(d, 0.5)), m);
-  k = hn::IfThenElse(hn::RebindMask(lane_tag(), above), hn::Add(k, hn::Set(lane_tag(), 1)), k);
-  const double_vector kd = hn::Sub(exact_double(k), hn::Set(d, 1023.0));
+  const lane_tag u;
+  // x's bits less those of sqrt(1/2): k in the exponent field (offset by
+  // 1023 to stay positive), m's place between sqrt(1/2) and sqrt(2) in the
+  // mantissa field.
+  constexpr std::uint64_t sqrt_half_bits = 0x3fe6a09e667f3bcdull;
+  const lane_vector above = hn::Sub(hn::BitCast(u, x), hn::Set(u, sqrt_half_bits));
+  const lane_vector biased_k = hn::ShiftRight<52>(hn::Add(above, hn::Set(u, 1023ull << 52)));
+  const double_vector m =
+      hn::BitCast(d, hn::Add(hn::And(above, hn::Set(u, 0x000fffffffffffffull)), hn::Set(u, sqrt_half_bits)));
+  // 2^52 + (k + 1023) less 2^52 + 1023, exactly.
+  const double_vector kd = hn::Sub(hn::BitCast(d, hn::Or(biased_k, hn::Set(u, 0x4330000000000000ull))),
+                                   hn::Set(d, 0x1p52 + 1023.0));
 
   const double_vector f = hn::Sub(m, hn::Set(d, 1.0));
   const double_vector s = hn::Div(f, hn::Add(hn::Set(d, 2.0), f));
   const double_vector z = hn::Mul(s, s);
-  static constexpr double atanh_terms[10] = {2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0,  2.0 / 11.0,
-                                             2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0, 2.0 / 19.0, 2.0 / 21.0};
+  static constexpr double atanh_terms[7] = {0x1.5555555555592p-1, 0x1.999999997fdb8p-2, 0x1.24924941f1230p-2,
+                                            0x1.c71c52095e8aep-3, 0x1.74663ee826b3ep-3, 0x1.39a1babe1e74fp-3,
+                                            0x1.2f056344147e0p-3};
   const double_vector R = hn::Mul(z, polynomial(z, atanh_terms));
   const double_vector hfsq = hn::Mul(hn::Set(d, 0.5), hn::Mul(f, f));
   // ln 2 = ln2_hi + ln2_lo; k ln2_hi is exact.
@@ -177,34 +185,32 @@ HWY_INLINE double_vector vector_log(double_vector x) {
 }
 
 // sin x and cos x for 0 <= x <= 8. x - n pi/2 with pi/2 in three parts
-// (n p1 and n p2 exact), then Taylor polynomials on [-pi/4, pi/4].
+// (n p1 and n p2 exact), then polynomials on [-pi/4, pi/4]: sin r = r +
+// r z S(z) and cos r = 1 - z/2 + z^2 C(z), z = r^2, S and C of degree 5.
 HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vector* cosine) {
   const double_tag d;
+  const lane_tag u;
   const double_vector n = hn::Round(hn::Mul(x, hn::Set(d, 0x1.45f306dc9c883p-1)));  // x 2/pi, to nearest
   const double_vector r = hn::Sub(hn::Sub(hn::Sub(x, hn::Mul(n, hn::Set(d, 0x1.921fb54400000p+0))),
                                           hn::Mul(n, hn::Set(d, 0x1.0b4611a600000p-34))),
                                   hn::Mul(n, hn::Set(d, 0x1.3198a2e037073p-69)));
   const double_vector z = hn::Mul(r, r);
-  // sin r = r + r z (-1/3! + z (1/5! - ...)), to r^17; cos r = 1 - z/2 + z^2 (1/4! - ...), to r^18.
-  static constexpr double sine_terms[8] = {-1.0 / 6.0,           1.0 / 120.0,         -1.0 / 5040.0,
-                                            1.0 / 362880.0,        -1.0 / 39916800.0,   1.0 / 6227020800.0,
-                                            -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
-  static constexpr double cosine_terms[8] = {1.0 / 24.0,           -1.0 / 720.0,        1.0 / 40320.0,
-                                              -1.0 / 3628800.0,     1.0 / 479001600.0,   -1.0 / 87178291200.0,
-                                              1.0 / 20922789888000.0, -1.0 / 6402373705728000.0};
+  static constexpr double sine_terms[6] = {-0x1.5555555555549p-3, 0x1.111111110f881p-7,  -0x1.a01a019c126bfp-13,
+                                           0x1.71de35787526fp-19, -0x1.ae5e66d57ed3dp-26, 0x1.5d932f75b6d41p-33};
+  static constexpr double cosine_terms[6] = {0x1.555555555554cp-5,  -0x1.6c16c16c15184p-10, 0x1.a01a019cb26fbp-16,
+                                             -0x1.27e4f80a76e30p-22, 0x1.1ee9ec481443bp-29,  -0x1.8faecf63f968bp-37};
   const double_vector S = polynomial(z, sine_terms);
   const double_vector C = polynomial(z, cosine_terms);
   const double_vector sin_r = hn::Add(r, hn::Mul(hn::Mul(r, z), S));
   const double_vector cos_r = hn::Add(hn::Sub(hn::Set(d, 1.0), hn::Mul(hn::Set(d, 0.5), z)), hn::Mul(hn::Mul(z, z), C));
-  // Quadrant n mod 4 (n is 0 to 5).
-  const auto odd = hn::Or(hn::Or(hn::Eq(n, hn::Set(d, 1.0)), hn::Eq(n, hn::Set(d, 3.0))), hn::Eq(n, hn::Set(d, 5.0)));
-  const auto sine_negative = hn::Or(hn::Eq(n, hn::Set(d, 2.0)), hn::Eq(n, hn::Set(d, 3.0)));
-  const auto cosine_negative =
-      hn::Or(hn::Or(hn::Eq(n, hn::Set(d, 1.0)), hn::Eq(n, hn::Set(d, 2.0))), hn::Eq(n, hn::Set(d, 5.0)));
-  const double_vector s = hn::IfThenElse(odd, cos_r, sin_r);
-  const double_vector c = hn::IfThenElse(odd, sin_r, cos_r);
-  *sine = hn::IfThenElse(sine_negative, hn::Neg(s), s);
-  *cosine = hn::IfThenElse(cosine_negative, hn::Neg(c), c);
+  // Quadrant q = n mod 4, from the bits of n + 2^52: odd q swaps sine and
+  // cosine; bit 1 of q, and of q + 1, is the sign of the sine and cosine.
+  const lane_vector q = hn::BitCast(u, hn::Add(n, hn::Set(d, 0x1p52)));
+  const auto odd = hn::RebindMask(d, hn::Eq(hn::And(q, hn::Set(u, 1)), hn::Set(u, 1)));
+  const lane_vector sine_sign = hn::ShiftLeft<62>(hn::And(q, hn::Set(u, 2)));
+  const lane_vector cosine_sign = hn::ShiftLeft<62>(hn::And(hn::Add(q, hn::Set(u, 1)), hn::Set(u, 2)));
+  *sine = hn::Xor(hn::IfThenElse(odd, cos_r, sin_r), hn::BitCast(d, sine_sign));
+  *cosine = hn::Xor(hn::IfThenElse(odd, sin_r, cos_r), hn::BitCast(d, cosine_sign));
 }
 
 // The state words of several threads, one per 64-bit lane. Words and sums
@@ -227,9 +233,12 @@ struct mrg32k3a_vector {
   }
   static wide mul(unsigned int c, word x) { return mul_words(set(c), x); }
   static wide zero() { return hn::Zero(lane_tag()); }
+  // x - M is negative (as a signed word) exactly where x < M: a comparison
+  // with zero, which some instruction sets need not make at all.
   template <unsigned int M>
   static word below(wide x) {
-    return hn::IfThenElse(less(x, set(M)), x, hn::Sub(x, set(M)));
+    const word reduced = hn::Sub(x, set(M));
+    return hn::IfThenElse(less(reduced, zero()), x, reduced);
   }
   static wide add(wide a, wide b) { return hn::Add(a, b); }
   static word sub_from(unsigned int m, word x) { return hn::Sub(set(m), x); }
@@ -434,6 +443,44 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
 constexpr int max_group_threads = HWY_MAX_BYTES / sizeof(std::uint64_t) * vectors;
 static_assert(max_group_threads <= mrg32k3a_max_group_threads, "the neighbour jumps cover every lane of a group");
 
+// Iterations k0 .. k0 + phase_steps - 1 of a full group's threads, to the
+// rows of `row(k)`. The combined outputs of all those steps come first and
+// their transforms after: the transforms of different steps depend on each
+// other in nothing, so that their long chains of operations overlap.
+constexpr int phase_steps = 16;  // even: a normal pair does not straddle two phases
+
+template <distribution_types D, typename T, class Row, class Store>
+HWY_INLINE void transform_phase(lane_group& group, Row row, Store store) {
+  HWY_ALIGN std::uint64_t z[phase_steps][max_group_threads];
+  lane_vector v1[vectors][3];
+  lane_vector v2[vectors][3];
+  std::copy(&group.v1[0][0], &group.v1[0][0] + vectors * 3, &v1[0][0]);
+  std::copy(&group.v2[0][0], &group.v2[0][0] + vectors * 3, &v2[0][0]);
+  for (int k = 0; k < phase_steps; ++k) {
+    for (int v = 0; v < vectors; ++v) {
+      hn::Store(mrg32k3a_next<mrg32k3a_vector>(v1[v], v2[v]), lane_tag(), z[k] + v * group.lanes);
+    }
+  }
+  std::copy(&v1[0][0], &v1[0][0] + vectors * 3, &group.v1[0][0]);
+  std::copy(&v2[0][0], &v2[0][0] + vectors * 3, &group.v2[0][0]);
+  const auto outputs = [&](int k, int v) { return hn::Load(lane_tag(), z[k] + v * group.lanes); };
+  for (int k = 0; k < phase_steps; k += D == NORMAL ? 2 : 1) {
+    for (int v = 0; v < vectors; ++v) {
+      if constexpr (D == EXPONENTIAL) {
+        store(mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v)), row(k) + v * group.lanes);
+      } else {
+        static_assert(D == NORMAL, "the uniforms need no phases");
+        const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v));
+        auto cosine = log_u1;
+        const auto sine =
+            mrg32k3a_polar<mrg32k3a_vector, T>(log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(outputs(k + 1, v)), cosine);
+        store(sine, row(k) + v * group.lanes);
+        store(cosine, row(k + 1) + v * group.lanes);
+      }
+    }
+  }
+}
+
 // Direct layout: iteration k of thread t of block b goes to b*B*np + k*B + t,
 // with the one-thread kernel's 32-bit index arithmetic.
 template <distribution_types D, typename T>
@@ -452,7 +499,18 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
     if (threads == threads_per_group()) {
       // A full group stores its vectors straight to the result; a normal
       // pair's cosine member goes straight to the next iteration's row.
-      for (unsigned int k = 0; k < np; ++k) {
+      unsigned int k = 0;
+      if constexpr (D != UNIFORM) {
+        for (; k + phase_steps <= np; k += phase_steps) {
+          const auto row = [&](int i) { return out + static_cast<int>(base + (k + static_cast<unsigned int>(i)) * B); };
+          if (launch.stream) {
+            transform_phase<D, T>(group, row, streaming_store());
+          } else {
+            transform_phase<D, T>(group, row, cached_store());
+          }
+        }
+      }
+      for (; k < np; ++k) {
         T* const row = out + static_cast<int>(base + k * B);
         const bool pair_fits = D == NORMAL && k + 1 < np;
         T* const next_row = pair_fits ? out + static_cast<int>(base + (k + 1) * B) : spare;
@@ -702,7 +760,10 @@ void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
   const bool writes = np > 0 && nb > 0 && threads > 0 && threads <= mrg32k3a_max_block_threads;
   const long long block_values = writes ? 1ll * np * threads : 1;
   const long long bytes = 1ll * nb * block_values * static_cast<long long>(sizeof(T));
-  const bool stream = !staged && writes && bytes >= kiv_lanes_stream_bytes;
+  int workers = 1;
+  const bool stream = !staged && writes && bytes >= kiv_lanes_stream_bytes &&
+                      cudaDeviceGetAttribute(&workers, cudaDevAttrMultiProcessorCount, 0) == cudaSuccess &&
+                      workers >= kiv_lanes_stream_workers;
   const mrg32k3a_lane_launch launch{writes ? np : 0, N, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr,
                                     stream};
   const cpu_cuda::lane_block_body body =

@@ -5,11 +5,14 @@
 
 #include "kiv_gpu_rng_lib.h"
 
-// Direct-layout results of at least this many bytes go straight to memory,
-// past the caches: more than the caches of most machines hold, so that their
-// lines would be evicted unread anyway, and this way need not be read from
-// memory before they are written over.
+// Direct-layout results of at least this many bytes, made by at least this
+// many workers, go straight to memory, past the caches: more than the caches
+// of most machines hold, so that their lines would be evicted unread anyway,
+// and this way need not be read from memory before they are written over.
+// Fewer workers write ordinary stores faster than memory takes them; they
+// would lose by it.
 constexpr long long kiv_lanes_stream_bytes = 16ll << 20;
+constexpr int kiv_lanes_stream_workers = 8;
 
 // A launch of nb blocks of `threads` threads with np values each, in the
 // direct layout or in the staged one (elements below N); the same

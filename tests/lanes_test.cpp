@@ -151,9 +151,9 @@ TEST(Lanes, NormalAndExponentialWithinTheirUlpsOfTheCLibrary) {
   }
 }
 
-// Launches large enough to stream their result past the caches, into
-// memory aligned for whole vectors, for 16-byte pieces only (as from
-// malloc), and for neither: the same values as a launch that does not
+// Launches large enough, on enough workers, to stream their result past the
+// caches, into memory aligned for whole vectors, for 16-byte pieces only (as
+// from malloc), and for neither: the same values as a launch that does not
 // stream, and nothing written outside the result.
 template <typename T>
 void check_streamed(distribution_types distribution) {
@@ -204,10 +204,13 @@ void check_streamed(distribution_types distribution) {
 }
 
 TEST(Lanes, StreamedResultsEqualCachedOnes) {
+  const int all = cpu_cuda::testing::worker_count();
+  cpu_cuda::testing::set_worker_count(std::max(all, kiv_lanes_stream_workers));  // enough to stream
   for (distribution_types distribution : {UNIFORM, EXPONENTIAL, NORMAL}) {
     check_streamed<double>(distribution);
     check_streamed<float>(distribution);
   }
+  cpu_cuda::testing::set_worker_count(all);
 }
 
 // The extreme uniforms: u = 1 gives exactly +0 in both paths, the smallest u
