@@ -468,8 +468,13 @@ cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closu
   lane_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
   worker_pool& workers = pool();
-  const unsigned long long runs = std::max(1ull, job.blocks / std::max(1ull, min_blocks_per_run));
-  job.tasks = static_cast<int>(std::min(runs, 1ull * workers.size() * lane_tasks_per_worker));
+  // A whole number of runs per worker, where there are more runs than
+  // workers: 16 runs on 15 workers would take two runs' time.
+  const auto pool_size = static_cast<unsigned long long>(workers.size());
+  unsigned long long runs = std::max(1ull, job.blocks / std::max(1ull, min_blocks_per_run));
+  runs = std::min(runs, pool_size * lane_tasks_per_worker);
+  if (runs > pool_size) runs -= runs % pool_size;
+  job.tasks = static_cast<int>(runs);
   workers.run(job.tasks, &run_lane_blocks, &job);
   return cudaSuccess;
 }
