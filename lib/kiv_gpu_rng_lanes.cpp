@@ -36,15 +36,25 @@ constexpr int mrg32k3a_max_group_threads = 32;
 // steps apart: power(c, i) = A^(np i) of component c for i = 0 .. threads
 // (the last one reaches the next block's first thread), and the same powers
 // word by word, thread i's matrix word at i, for loading into vectors.
+// And for a group of G = 2^g threads (g = 1 .. 4) whose lanes start runs of
+// R = ceil(threads / G) threads each, lane i's power A^(np i R) word by word.
+constexpr int mrg32k3a_run_group_sizes = 4;
+
 struct mrg32k3a_neighbour_jumps {
   int np = -1;
   int threads = 0;
   int padded = 0;  // threads rounded up to whole lane groups
   std::vector<unsigned int> powers[2];
   std::vector<std::uint64_t> lane_words[2];  // word w of thread i's matrix at w * padded + i
+  std::vector<std::uint64_t> run_words[2];   // word w of G's lane i at ((g - 1) 9 + w) max_group_threads + i
 
   const unsigned int* power(int c, int i) const { return powers[c].data() + mrg32k3a_matrix_words * i; }
   const std::uint64_t* words(int c, int w, int i) const { return lane_words[c].data() + w * padded + i; }
+  const std::uint64_t* run_lane_words(int c, int group_threads, int w) const {
+    int g = 1;
+    while ((2 << (g - 1)) < group_threads) ++g;
+    return run_words[c].data() + ((g - 1) * mrg32k3a_matrix_words + w) * mrg32k3a_max_group_threads;
+  }
 };
 
 // What a lane kernel needs of its launch.
@@ -89,6 +99,19 @@ static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np, int threads) {
     for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
       for (int i = 0; i < threads; ++i) {
         jumps.lane_words[c][static_cast<std::size_t>(w) * jumps.padded + i] = powers[mrg32k3a_matrix_words * i + w];
+      }
+    }
+    // Lanes past the last run start at the block's end: states that nothing stores.
+    jumps.run_words[c].assign(
+        static_cast<std::size_t>(mrg32k3a_run_group_sizes) * mrg32k3a_matrix_words * mrg32k3a_max_group_threads, 0);
+    for (int g = 1; g <= mrg32k3a_run_group_sizes; ++g) {
+      const int group_threads = 1 << g;
+      const int run = (threads + group_threads - 1) / group_threads;
+      for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
+        for (int i = 0; i < group_threads; ++i) {
+          jumps.run_words[c][static_cast<std::size_t>((g - 1) * mrg32k3a_matrix_words + w) * mrg32k3a_max_group_threads +
+                             i] = powers[mrg32k3a_matrix_words * std::min(i * run, threads) + w];
+        }
       }
     }
   }
@@ -314,12 +337,13 @@ HWY_INLINE void apply_jumps(const typename L::word* A1, const typename L::word* 
 int lanes_per_vector() { return static_cast<int>(hn::Lanes(lane_tag())); }
 int threads_per_group() { return lanes_per_vector() * vectors; }
 
-// The lanes of a group for threads first, first + stride, ... of a block
-// whose thread 0 has the state s1, s2: lane i gets A^(np (first + i stride))
-// times that state, all lanes at once. `threads` of the lanes are the
+// The lanes of a group of a block whose thread 0 has the state s1, s2, all
+// at once: for `consecutive` threads, lane i gets A^(np (first + i)) times
+// that state; otherwise the lanes start runs of ceil(B / group threads)
+// threads, lane i at thread i ceil(...). `threads` of the lanes are the
 // group's; the idle ones get states that nothing stores.
 void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int first,
-                int stride, int threads, lane_group& group) {
+                bool consecutive, int threads, lane_group& group) {
   const int lanes = lanes_per_vector();
   group.lanes = lanes;
   group.threads = threads;
@@ -327,18 +351,11 @@ void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, cons
   for (int v = 0; v < vectors; ++v) {
     lane_vector A[2][mrg32k3a_matrix_words];
     for (int c = 0; c < 2; ++c) {
-      if (stride == 1) {  // consecutive threads: their words lie side by side
-        for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
-          A[c][w] = hn::LoadU(lane_tag(), jumps.words(c, w, first + v * lanes));
-        }
-        continue;
+      for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
+        const std::uint64_t* words = consecutive ? jumps.words(c, w, first + v * lanes)
+                                                 : jumps.run_lane_words(c, lanes * vectors, w) + v * lanes;
+        A[c][w] = hn::LoadU(lane_tag(), words);
       }
-      HWY_ALIGN std::uint64_t words[mrg32k3a_matrix_words][HWY_MAX_BYTES / sizeof(std::uint64_t)] = {};
-      for (int i = 0; i < lanes; ++i) {
-        const int thread = std::min(first + (v * lanes + i) * stride, jumps.threads);
-        for (int w = 0; w < mrg32k3a_matrix_words; ++w) words[w][i] = jumps.power(c, thread)[w];
-      }
-      for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[c][w] = hn::Load(lane_tag(), words[w]);
     }
     for (int w = 0; w < 3; ++w) {
       group.v1[v][w] = mrg32k3a_vector::set(s1[w]);
@@ -441,7 +458,8 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
 }
 
 constexpr int max_group_threads = HWY_MAX_BYTES / sizeof(std::uint64_t) * vectors;
-static_assert(max_group_threads <= mrg32k3a_max_group_threads, "the neighbour jumps cover every lane of a group");
+static_assert(max_group_threads <= mrg32k3a_max_group_threads && max_group_threads <= 1 << mrg32k3a_run_group_sizes,
+              "the neighbour jumps cover every lane of a group");
 
 // Iterations k0 .. k0 + phase_steps - 1 of a full group's threads, to the
 // rows of `row(k)`. The combined outputs of all those steps come first and
@@ -494,7 +512,7 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   T spare[max_group_threads];
   for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(threads_per_group())) {
     const int threads = threads_from(B, t0);
-    load_group(launch, start1, start2, static_cast<int>(t0), 1, threads, group);
+    load_group(launch, start1, start2, static_cast<int>(t0), true, threads, group);
     const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
     if (threads == threads_per_group()) {
       // A full group stores its vectors straight to the result; a normal
@@ -552,22 +570,19 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
   const int lanes = lanes_per_vector();
   const int group_threads = threads_per_group();
   const int run_threads = (B + group_threads - 1) / group_threads;  // lane i starts at thread i run_threads
-  const int positions = np * B;
   // Combined outputs of the block's positions, and of the one after them:
-  // the angle of a last pair when np is odd.
-  HWY_ALIGN std::uint64_t z[by_positions_max + 1];
+  // the angle of a last pair when np is odd. The last lanes' runs may reach
+  // past them, by less than a run for each lane.
+  HWY_ALIGN std::uint64_t z[by_positions_max + max_group_threads * by_positions_max_np + 1];
   lane_group group;
-  load_group(launch, start1, start2, 0, run_threads, group_threads, group);
+  load_group(launch, start1, start2, 0, false, group_threads, group);
   const int run = run_threads * np;
   for (int step = 0; step <= run; ++step) {
     HWY_ALIGN std::uint64_t outputs[max_group_threads];
     for (int v = 0; v < vectors; ++v) {
       hn::Store(mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]), lane_tag(), outputs + v * lanes);
     }
-    for (int i = 0; i < group_threads; ++i) {
-      const int position = i * run + step;
-      if (position <= positions) z[position] = outputs[i];
-    }
+    for (int i = 0; i < group_threads; ++i) z[i * run + step] = outputs[i];
   }
 
   // Thread t's value k from position np t + k, a group of threads at a time.
@@ -653,7 +668,7 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       return;
     }
     const int threads = threads_from(B, t0);
-    load_group(launch, start1, start2, static_cast<int>(t0), 1, threads, group);
+    load_group(launch, start1, start2, static_cast<int>(t0), true, threads, group);
     for (int chunk = 0; chunk < chunks; ++chunk) {
       for (int r = 0; r < staged_chunk; ++r) draw_group<D, T>(group, chunk * staged_chunk + r, tile[r], spare);
       for (int i = 0; i < threads; ++i) {
@@ -678,7 +693,7 @@ void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int cou
   lane_group group;
   HWY_ALIGN std::uint64_t words[max_group_threads];
   for (int t0 = 0; t0 < count; t0 += group_threads) {
-    load_group(launch, s1, s2, t0, 1, group_threads, group);
+    load_group(launch, s1, s2, t0, true, group_threads, group);
     for (int w = 0; w < 3; ++w) {
       for (int c = 0; c < 2; ++c) {
         for (int v = 0; v < vectors; ++v) hn::Store((c == 0 ? group.v1 : group.v2)[v][w], lane_tag(), words + v * lanes);
