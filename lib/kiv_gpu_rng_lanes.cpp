@@ -461,8 +461,8 @@ constexpr int max_group_threads = HWY_MAX_BYTES / sizeof(std::uint64_t) * vector
 static_assert(max_group_threads <= mrg32k3a_max_group_threads && max_group_threads <= 1 << mrg32k3a_run_group_sizes,
               "the neighbour jumps cover every lane of a group");
 
-// Iterations k0 .. k0 + phase_steps - 1 of a full group's threads, to the
-// rows of `row(k)`. The combined outputs of all those steps come first and
+// The next phase_steps iterations of a full group's threads, iteration i to
+// the row row(i). The combined outputs of all those steps come first and
 // their transforms after: the transforms of different steps depend on each
 // other in nothing, so that their long chains of operations overlap.
 constexpr int phase_steps = 16;  // even: a normal pair does not straddle two phases
