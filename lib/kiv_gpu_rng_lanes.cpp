@@ -57,13 +57,29 @@ struct mrg32k3a_neighbour_jumps {
   }
 };
 
+// Direct layout with few values per thread: each block at once, by
+// sequence positions (direct_block_by_positions below).
+constexpr int mrg32k3a_by_positions_max_np = 8;
+constexpr int mrg32k3a_by_positions_max = 4096;  // positions of a block
+
+inline bool mrg32k3a_by_positions(int np, unsigned int threads) {
+  return np <= mrg32k3a_by_positions_max_np && 1ll * np * threads <= mrg32k3a_by_positions_max;
+}
+
+// Direct layout with more values per thread: blocks in parts of this many
+// threads, so that the workers share out a few large blocks evenly (256
+// blocks on 15 workers would otherwise leave them waiting for the 18th
+// block of one of them). A multiple of every lane group's threads.
+constexpr unsigned int mrg32k3a_part_threads = 16;
+
 // What a lane kernel needs of its launch.
 struct mrg32k3a_lane_launch {
-  int np;       // values per thread
-  int N;        // staged layout: elements written are those below N
+  int np;              // values per thread
+  int N;               // staged layout: elements written are those below N
   void* out;
   const mrg32k3a_neighbour_jumps* jumps;
-  bool stream;  // direct layout: the result goes past the caches (kiv_lanes_stream_bytes)
+  bool stream;         // direct layout: the result goes past the caches (kiv_lanes_stream_bytes)
+  unsigned int parts;  // parts per block
 };
 
 // The jumps of the last launch shape (at most some hundred kilobytes), for
@@ -460,6 +476,7 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
 constexpr int max_group_threads = HWY_MAX_BYTES / sizeof(std::uint64_t) * vectors;
 static_assert(max_group_threads <= mrg32k3a_max_group_threads && max_group_threads <= 1 << mrg32k3a_run_group_sizes,
               "the neighbour jumps cover every lane of a group");
+static_assert(mrg32k3a_part_threads % max_group_threads == 0, "a part of a block is whole lane groups");
 
 // The next phase_steps iterations of a full group's threads, iteration i to
 // the row row(i). The combined outputs of all those steps come first and
@@ -501,16 +518,17 @@ HWY_INLINE void transform_phase(lane_group& group, Row row, Store store) {
 
 // Direct layout: iteration k of thread t of block b goes to b*B*np + k*B + t,
 // with the one-thread kernel's 32-bit index arithmetic.
+// Threads `first` to `last` - 1 of the block.
 template <distribution_types D, typename T>
 void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, const unsigned int* start1,
-                  const unsigned int* start2) {
+                  const unsigned int* start2, unsigned int first, unsigned int last) {
   T* const out = static_cast<T*>(launch.out);
   const unsigned int B = blockDim.x;
   const unsigned int np = static_cast<unsigned int>(launch.np);
   lane_group group;
   HWY_ALIGN T values[max_group_threads];
   T spare[max_group_threads];
-  for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(threads_per_group())) {
+  for (unsigned int t0 = first; t0 < last; t0 += static_cast<unsigned int>(threads_per_group())) {
     const int threads = threads_from(B, t0);
     load_group(launch, start1, start2, static_cast<int>(t0), true, threads, group);
     const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
@@ -554,12 +572,8 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
 // np t + k), so each lane takes a run of consecutive positions from a single
 // start state, rather than every thread needing its own, and the values are
 // formed thread by thread from the combined outputs afterwards.
-constexpr int by_positions_max_np = 8;
-constexpr int by_positions_max = 4096;  // positions of a block
-
-bool by_positions(const mrg32k3a_lane_launch& launch, unsigned int threads) {
-  return launch.np <= by_positions_max_np && 1ll * launch.np * threads <= by_positions_max;
-}
+constexpr int by_positions_max_np = mrg32k3a_by_positions_max_np;
+constexpr int by_positions_max = mrg32k3a_by_positions_max;
 
 template <distribution_types D, typename T>
 void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long long block,
@@ -705,26 +719,31 @@ void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int cou
   }
 }
 
-// Consecutive blocks: the first positioned by the skip-ahead, each next one
-// from the one before by A^(np B).
+// Consecutive parts of blocks: the first block positioned by the
+// skip-ahead, each next one from the one before by A^(np B).
 template <distribution_types D, typename T, bool staged>
 void run_blocks(const void* closure, unsigned long long first, unsigned long long count) {
   const auto& launch = *static_cast<const mrg32k3a_lane_launch*>(closure);
   if (launch.np <= 0 || count == 0) return;
+  const unsigned long long parts = launch.parts;
+  unsigned long long block = first / parts;
   unsigned int s1[3];
   unsigned int s2[3];
-  mrg32k3a_position(launch.np, blockDim.x * static_cast<unsigned int>(first), s1, s2);
-  for (unsigned long long block = first; block < first + count; ++block) {
-    if (block != first) {
+  mrg32k3a_position(launch.np, blockDim.x * static_cast<unsigned int>(block), s1, s2);
+  for (unsigned long long part = first; part < first + count; ++part) {
+    if (part / parts != block) {
       const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
       apply_jumps<mrg32k3a_scalar>(jumps.power(0, jumps.threads), jumps.power(1, jumps.threads), s1, s2);
+      block = part / parts;
     }
     if constexpr (staged) {
       staged_block<D, T>(launch, block, s1, s2);
-    } else if (by_positions(launch, blockDim.x)) {
+    } else if (mrg32k3a_by_positions(launch.np, blockDim.x)) {
       direct_block_by_positions<D, T>(launch, block, s1, s2);
     } else {
-      direct_block<D, T>(launch, block, s1, s2);
+      const auto in_block = static_cast<unsigned int>(part % parts);
+      direct_block<D, T>(launch, block, s1, s2, in_block * mrg32k3a_part_threads,
+                         std::min(blockDim.x, (in_block + 1) * mrg32k3a_part_threads));
     }
   }
   if (launch.stream) hwy::FlushStream();  // the streamed values are in memory before the launch ends
@@ -779,14 +798,17 @@ void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
   const bool stream = !staged && writes && bytes >= kiv_lanes_stream_bytes &&
                       cudaDeviceGetAttribute(&workers, cudaDevAttrMultiProcessorCount, 0) == cudaSuccess &&
                       workers >= kiv_lanes_stream_workers;
+  const bool in_parts = writes && !staged && !mrg32k3a_by_positions(np, static_cast<unsigned int>(threads));
+  const unsigned int parts = in_parts ? (static_cast<unsigned int>(threads) + mrg32k3a_part_threads - 1) / mrg32k3a_part_threads : 1;
   const mrg32k3a_lane_launch launch{writes ? np : 0, N, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr,
-                                    stream};
+                                    stream, parts};
   const cpu_cuda::lane_block_body body =
       *HWY_DYNAMIC_DISPATCH(kiv_lanes::LaneKernel)(D, sizeof(T) == sizeof(double), staged);
-  const auto min_blocks_per_run =
-      static_cast<unsigned long long>((mrg32k3a_min_run_values + block_values - 1) / block_values);
+  const long long part_values = block_values / parts;
+  const auto min_parts_per_run =
+      static_cast<unsigned long long>((mrg32k3a_min_run_values + part_values - 1) / part_values);
   cpu_cuda::launch_lane_blocks(body, &launch, dim3(static_cast<unsigned int>(nb)),
-                               dim3(static_cast<unsigned int>(threads)), min_blocks_per_run);
+                               dim3(static_cast<unsigned int>(threads)), parts, min_parts_per_run);
 }
 
 #define KIV_LANES_INSTANCES(D)                                                        \
@@ -800,7 +822,7 @@ KIV_LANES_INSTANCES(NORMAL)
 void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int (*v1)[3], unsigned int (*v2)[3]) {
   std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
   // As the threads of one block of `count` threads.
-  const mrg32k3a_lane_launch launch{np, 0, nullptr, &mrg32k3a_jumps_for(np, count), false};
+  const mrg32k3a_lane_launch launch{np, 0, nullptr, &mrg32k3a_jumps_for(np, count), false, 1};
   HWY_DYNAMIC_DISPATCH(kiv_lanes::StartStates)(launch, first, count, v1, v2);
 }
 #endif  // HWY_ONCE

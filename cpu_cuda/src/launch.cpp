@@ -68,9 +68,10 @@ constexpr std::size_t fiber_stack_bytes = 256u << 10;
 constexpr std::size_t stack_colours = 61;
 constexpr std::size_t stack_colour_bytes = 64;
 // More tasks than workers, so that uneven blocks still balance, and so do
-// even runs of lane blocks on cores that other processes slow down.
+// even runs of parts of lane blocks on cores that other processes slow
+// down: to within a part, if there are enough of them.
 constexpr int tasks_per_worker = 8;
-constexpr int lane_tasks_per_worker = 16;
+constexpr int lane_tasks_per_worker = 64;
 
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "cpu_cuda: %s\n", what);
@@ -393,7 +394,7 @@ struct lane_job {
   const void* closure;
   dim3 grid;
   dim3 block;
-  unsigned long long blocks;
+  unsigned long long parts;
   int tasks;
 };
 
@@ -402,10 +403,10 @@ void run_lane_blocks(void* context, int task, int worker_index) {
   const auto& job = *static_cast<const lane_job*>(context);
   blockDim = job.block;
   gridDim = job.grid;
-  // Task i of T runs blocks i B / T to (i + 1) B / T: runs differ by one block at most.
+  // Task i of T runs parts i P / T to (i + 1) P / T: runs differ by one part at most.
   const auto tasks = static_cast<unsigned long long>(job.tasks);
-  const unsigned long long first = job.blocks * static_cast<unsigned long long>(task) / tasks;
-  const unsigned long long last = job.blocks * (static_cast<unsigned long long>(task) + 1) / tasks;
+  const unsigned long long first = job.parts * static_cast<unsigned long long>(task) / tasks;
+  const unsigned long long last = job.parts * (static_cast<unsigned long long>(task) + 1) / tasks;
   job.body(job.closure, first, last - first);
 }
 
@@ -462,16 +463,16 @@ bool cpu_cuda::lane_blocks_enabled() {
 }
 
 cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block,
-                                         unsigned long long min_blocks_per_run) {
+                                         unsigned int parts_per_block, unsigned long long min_parts_per_run) {
   using namespace cpu_cuda::detail;
   if (const cudaError_t refused = refusal(grid, block)) return refused;
-  lane_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
+  lane_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z * std::max(1u, parts_per_block), 1};
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
   worker_pool& workers = pool();
   // A whole number of runs per worker, where there are more runs than
   // workers: 16 runs on 15 workers would take two runs' time.
   const auto pool_size = static_cast<unsigned long long>(workers.size());
-  unsigned long long runs = std::max(1ull, job.blocks / std::max(1ull, min_blocks_per_run));
+  unsigned long long runs = std::max(1ull, job.parts / std::max(1ull, min_parts_per_run));
   runs = std::min(runs, pool_size * lane_tasks_per_worker);
   if (runs > pool_size) runs -= runs % pool_size;
   job.tasks = static_cast<int>(runs);

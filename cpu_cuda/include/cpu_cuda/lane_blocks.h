@@ -8,9 +8,10 @@
 
 namespace cpu_cuda {
 
-// Runs every thread of the `count` blocks from linear index `first` on, in
-// that order: a worker's consecutive blocks, so that a block may start from
-// what the one before it left.
+// Runs the `count` parts of blocks from index `first` on, in that order: a
+// worker's consecutive parts, so that a part may start from what the one
+// before it left. A block of a launch with P parts per block is parts
+// b P to b P + P - 1 (the body chooses what a part of its block is).
 using lane_block_body = void (*)(const void* closure, unsigned long long first, unsigned long long count);
 
 // False when the threads of a block are to run one at a time: with
@@ -19,13 +20,13 @@ using lane_block_body = void (*)(const void* closure, unsigned long long first, 
 // launch the one-thread kernel instead.
 bool lane_blocks_enabled();
 
-// Launches `body` over the blocks of `grid`, blocks of `block` threads, in
-// runs of consecutive blocks that the workers of the pool take as they come
-// free, and returns when all are done. A run has at least
-// `min_blocks_per_run` blocks (where the grid has that many): the fewest
-// whose work outweighs the body's fresh start. Fails as a kernel launch of
-// the same configuration would, recording the error.
+// Launches `body` over the blocks of `grid`, blocks of `block` threads, each
+// in `parts_per_block` parts, in runs of consecutive parts that the workers
+// of the pool take as they come free, and returns when all are done. A run
+// has at least `min_parts_per_run` parts (where the grid has that many): the
+// fewest whose work outweighs the body's fresh start. Fails as a kernel
+// launch of the same configuration would, recording the error.
 cudaError_t launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block,
-                               unsigned long long min_blocks_per_run);
+                               unsigned int parts_per_block, unsigned long long min_parts_per_run);
 
 }  // namespace cpu_cuda
