@@ -799,7 +799,8 @@ void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
                       cudaDeviceGetAttribute(&workers, cudaDevAttrMultiProcessorCount, 0) == cudaSuccess &&
                       workers >= kiv_lanes_stream_workers;
   const bool in_parts = writes && !staged && !mrg32k3a_by_positions(np, static_cast<unsigned int>(threads));
-  const unsigned int parts = in_parts ? (static_cast<unsigned int>(threads) + mrg32k3a_part_threads - 1) / mrg32k3a_part_threads : 1;
+  const unsigned int parts =
+      in_parts ? (static_cast<unsigned int>(threads) + mrg32k3a_part_threads - 1) / mrg32k3a_part_threads : 1;
   const mrg32k3a_lane_launch launch{writes ? np : 0, N, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr,
                                     stream, parts};
   const cpu_cuda::lane_block_body body =
