@@ -281,11 +281,11 @@ struct mrg32k3a_vector {
   }
   static wide add(wide a, wide b) { return hn::Add(a, b); }
   static word sub_from(unsigned int m, word x) { return hn::Sub(set(m), x); }
-  static wide low_half(wide V) { return hn::And(V, set(0xffffffffull)); }
   static word high_half(wide V) { return hn::ShiftRight<32>(V); }
+  // lo + C hi = V - (2^32 - C) hi: no masking of the low half.
   template <unsigned int C>
   static wide fold_wide(wide V) {
-    return add(low_half(V), mul(C, high_half(V)));
+    return hn::Sub(V, mul(static_cast<unsigned int>(0x100000000ull - C), high_half(V)));
   }
   // lo + C hi is below 2 M: one conditional subtraction of M.
   template <unsigned int M, unsigned int C>
