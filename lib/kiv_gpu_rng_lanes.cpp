@@ -336,8 +336,7 @@ struct mrg32k3a_vector {
 constexpr int vectors = 2;
 
 struct lane_group {
-  int lanes;     // lanes per vector
-  int threads;   // of the block in this group (the rest of the lanes idle)
+  int lanes;  // lanes per vector
   lane_vector v1[vectors][3];
   lane_vector v2[vectors][3];
 };
@@ -356,13 +355,12 @@ int threads_per_group() { return lanes_per_vector() * vectors; }
 // The lanes of a group of a block whose thread 0 has the state s1, s2, all
 // at once: for `consecutive` threads, lane i gets A^(np (first + i)) times
 // that state; otherwise the lanes start runs of ceil(B / group threads)
-// threads, lane i at thread i ceil(...). `threads` of the lanes are the
-// group's; the idle ones get states that nothing stores.
+// threads, lane i at thread i ceil(...). Lanes past the block's threads get
+// states that nothing stores.
 void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int first,
-                bool consecutive, int threads, lane_group& group) {
+                bool consecutive, lane_group& group) {
   const int lanes = lanes_per_vector();
   group.lanes = lanes;
-  group.threads = threads;
   const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
   for (int v = 0; v < vectors; ++v) {
     lane_vector A[2][mrg32k3a_matrix_words];
@@ -530,7 +528,7 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   T spare[max_group_threads];
   for (unsigned int t0 = first; t0 < last; t0 += static_cast<unsigned int>(threads_per_group())) {
     const int threads = threads_from(B, t0);
-    load_group(launch, start1, start2, static_cast<int>(t0), true, threads, group);
+    load_group(launch, start1, start2, static_cast<int>(t0), true, group);
     const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
     if (threads == threads_per_group()) {
       // A full group stores its vectors straight to the result; a normal
@@ -589,7 +587,7 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
   // past them, by less than a run for each lane.
   HWY_ALIGN std::uint64_t z[by_positions_max + max_group_threads * by_positions_max_np + 1];
   lane_group group;
-  load_group(launch, start1, start2, 0, false, group_threads, group);
+  load_group(launch, start1, start2, 0, false, group);
   const int run = run_threads * np;
   for (int step = 0; step <= run; ++step) {
     HWY_ALIGN std::uint64_t outputs[max_group_threads];
@@ -682,7 +680,7 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       return;
     }
     const int threads = threads_from(B, t0);
-    load_group(launch, start1, start2, static_cast<int>(t0), true, threads, group);
+    load_group(launch, start1, start2, static_cast<int>(t0), true, group);
     for (int chunk = 0; chunk < chunks; ++chunk) {
       for (int r = 0; r < staged_chunk; ++r) draw_group<D, T>(group, chunk * staged_chunk + r, tile[r], spare);
       for (int i = 0; i < threads; ++i) {
@@ -707,7 +705,7 @@ void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int cou
   lane_group group;
   HWY_ALIGN std::uint64_t words[max_group_threads];
   for (int t0 = 0; t0 < count; t0 += group_threads) {
-    load_group(launch, s1, s2, t0, true, group_threads, group);
+    load_group(launch, s1, s2, t0, true, group);
     for (int w = 0; w < 3; ++w) {
       for (int c = 0; c < 2; ++c) {
         for (int v = 0; v < vectors; ++v) hn::Store((c == 0 ? group.v1 : group.v2)[v][w], lane_tag(), words + v * lanes);
