@@ -79,6 +79,7 @@ struct mrg32k3a_lane_launch {
   void* out;
   const mrg32k3a_neighbour_jumps* jumps;
   bool stream;         // direct layout: the result goes past the caches (kiv_lanes_stream_bytes)
+  bool by_positions;   // direct layout, few values per thread (mrg32k3a_by_positions)
   unsigned int parts;  // parts per block
 };
 
@@ -570,8 +571,6 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
 // np t + k), so each lane takes a run of consecutive positions from a single
 // start state, rather than every thread needing its own, and the values are
 // formed thread by thread from the combined outputs afterwards.
-constexpr int by_positions_max_np = mrg32k3a_by_positions_max_np;
-constexpr int by_positions_max = mrg32k3a_by_positions_max;
 
 template <distribution_types D, typename T>
 void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long long block,
@@ -585,7 +584,7 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
   // Combined outputs of the block's positions, and of the one after them:
   // the angle of a last pair when np is odd. The last lanes' runs may reach
   // past them, by less than a run for each lane.
-  HWY_ALIGN std::uint64_t z[by_positions_max + max_group_threads * by_positions_max_np + 1];
+  HWY_ALIGN std::uint64_t z[mrg32k3a_by_positions_max + max_group_threads * mrg32k3a_by_positions_max_np + 1];
   lane_group group;
   load_group(launch, start1, start2, 0, false, group);
   const int run = run_threads * np;
@@ -736,7 +735,7 @@ void run_blocks(const void* closure, unsigned long long first, unsigned long lon
     }
     if constexpr (staged) {
       staged_block<D, T>(launch, block, s1, s2);
-    } else if (mrg32k3a_by_positions(launch.np, blockDim.x)) {
+    } else if (launch.by_positions) {
       direct_block_by_positions<D, T>(launch, block, s1, s2);
     } else {
       const auto in_block = static_cast<unsigned int>(part % parts);
@@ -796,11 +795,12 @@ void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
   const bool stream = !staged && writes && bytes >= kiv_lanes_stream_bytes &&
                       cudaDeviceGetAttribute(&workers, cudaDevAttrMultiProcessorCount, 0) == cudaSuccess &&
                       workers >= kiv_lanes_stream_workers;
-  const bool in_parts = writes && !staged && !mrg32k3a_by_positions(np, static_cast<unsigned int>(threads));
+  const bool by_positions = !staged && mrg32k3a_by_positions(np, static_cast<unsigned int>(threads));
+  const bool in_parts = writes && !staged && !by_positions;
   const unsigned int parts =
       in_parts ? (static_cast<unsigned int>(threads) + mrg32k3a_part_threads - 1) / mrg32k3a_part_threads : 1;
   const mrg32k3a_lane_launch launch{writes ? np : 0, N, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr,
-                                    stream, parts};
+                                    stream, by_positions, parts};
   const cpu_cuda::lane_block_body body =
       *HWY_DYNAMIC_DISPATCH(kiv_lanes::LaneKernel)(D, sizeof(T) == sizeof(double), staged);
   const long long part_values = block_values / parts;
@@ -821,7 +821,7 @@ KIV_LANES_INSTANCES(NORMAL)
 void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int (*v1)[3], unsigned int (*v2)[3]) {
   std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
   // As the threads of one block of `count` threads.
-  const mrg32k3a_lane_launch launch{np, 0, nullptr, &mrg32k3a_jumps_for(np, count), false, 1};
+  const mrg32k3a_lane_launch launch{np, 0, nullptr, &mrg32k3a_jumps_for(np, count), false, false, 1};
   HWY_DYNAMIC_DISPATCH(kiv_lanes::StartStates)(launch, first, count, v1, v2);
 }
 #endif  // HWY_ONCE
