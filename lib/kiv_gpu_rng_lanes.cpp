@@ -425,6 +425,17 @@ struct streaming_store {
   }
 };
 
+// Calls f with the stores that `stream` asks for: each kind its own copy of
+// f, so that the choice is not made store by store.
+template <class F>
+HWY_INLINE void with_store(bool stream, F&& f) {
+  if (stream) {
+    f(streaming_store());
+  } else {
+    f(cached_store());
+  }
+}
+
 // One iteration of each thread's loop, as mrg32k3a_draw makes it, for
 // every lane of the group: lane i's value to values[i]. `iteration` is the
 // threads' loop count: a normal pair is drawn at even counts, its cosine
@@ -538,22 +549,15 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       if constexpr (D != UNIFORM) {
         for (; k + phase_steps <= np; k += phase_steps) {
           const auto row = [&](int i) { return out + static_cast<int>(base + (k + static_cast<unsigned int>(i)) * B); };
-          if (launch.stream) {
-            transform_phase<D, T>(group, row, streaming_store());
-          } else {
-            transform_phase<D, T>(group, row, cached_store());
-          }
+          with_store(launch.stream, [&](auto store) { transform_phase<D, T>(group, row, store); });
         }
       }
       for (; k < np; ++k) {
         T* const row = out + static_cast<int>(base + k * B);
         const bool pair_fits = D == NORMAL && k + 1 < np;
         T* const next_row = pair_fits ? out + static_cast<int>(base + (k + 1) * B) : spare;
-        if (launch.stream && (D != NORMAL || pair_fits)) {
-          draw_group<D, T>(group, static_cast<int>(k), row, next_row, streaming_store());
-        } else {
-          draw_group<D, T>(group, static_cast<int>(k), row, next_row);
-        }
+        with_store(launch.stream && (D != NORMAL || pair_fits),
+                   [&](auto store) { draw_group<D, T>(group, static_cast<int>(k), row, next_row, store); });
         if (pair_fits) ++k;
       }
       continue;
@@ -616,15 +620,10 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
     };
     const auto to = [&](int k) { return out + static_cast<int>(base + static_cast<unsigned int>(k * B + t0)); };
     const auto store = [&](int k, int slot, int v, auto x) {
-      const hn::DFromV<decltype(x)> reals;
       if (full) {
-        if (launch.stream) {
-          streaming_store()(x, to(k) + v * lanes);
-        } else {
-          hn::StoreU(x, reals, to(k) + v * lanes);
-        }
+        with_store(launch.stream, [&](auto store_values) { store_values(x, to(k) + v * lanes); });
       } else {
-        hn::Store(x, reals, values[slot] + v * lanes);
+        hn::Store(x, hn::DFromV<decltype(x)>(), values[slot] + v * lanes);
       }
     };
     for (int k = 0; k < np; ++k) {
