@@ -46,14 +46,16 @@ struct mrg32k3a_neighbour_jumps {
   int padded = 0;  // threads rounded up to whole lane groups
   std::vector<unsigned int> powers[2];
   std::vector<std::uint64_t> lane_words[2];  // word w of thread i's matrix at w * padded + i
-  std::vector<std::uint64_t> run_words[2];   // word w of G's lane i at ((g - 1) 9 + w) max_group_threads + i
+  std::vector<std::uint64_t> run_words[2];   // word w of G's lane i at run_word(G, w) + i
 
   const unsigned int* power(int c, int i) const { return powers[c].data() + mrg32k3a_matrix_words * i; }
   const std::uint64_t* words(int c, int w, int i) const { return lane_words[c].data() + w * padded + i; }
+  static std::size_t run_word(int group_threads, int w) {
+    const int g = __builtin_ctz(static_cast<unsigned int>(group_threads));  // G = 2^g
+    return static_cast<std::size_t>((g - 1) * mrg32k3a_matrix_words + w) * mrg32k3a_max_group_threads;
+  }
   const std::uint64_t* run_lane_words(int c, int group_threads, int w) const {
-    int g = 1;
-    while ((2 << (g - 1)) < group_threads) ++g;
-    return run_words[c].data() + ((g - 1) * mrg32k3a_matrix_words + w) * mrg32k3a_max_group_threads;
+    return run_words[c].data() + run_word(group_threads, w);
   }
 };
 
@@ -126,8 +128,8 @@ static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np, int threads) {
       const int run = (threads + group_threads - 1) / group_threads;
       for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
         for (int i = 0; i < group_threads; ++i) {
-          jumps.run_words[c][static_cast<std::size_t>((g - 1) * mrg32k3a_matrix_words + w) * mrg32k3a_max_group_threads +
-                             i] = powers[mrg32k3a_matrix_words * std::min(i * run, threads) + w];
+          jumps.run_words[c][mrg32k3a_neighbour_jumps::run_word(group_threads, w) + i] =
+              powers[mrg32k3a_matrix_words * std::min(i * run, threads) + w];
         }
       }
     }
@@ -165,10 +167,12 @@ using double_vector = hn::Vec<double_tag>;
 using float_tag = hn::Rebind<float, double_tag>;  // as many floats as lanes
 using float_vector = hn::Vec<float_tag>;
 
+constexpr std::uint64_t two_to_52_bits = 0x4330000000000000ull;  // of the double 2^52
+
 // Exact for 0 <= i < 2^52: i in the mantissa of 2^52, then 2^52 taken away.
 HWY_INLINE double_vector exact_double(lane_vector i) {
   const double_tag d;
-  return hn::Sub(hn::BitCast(d, hn::Or(i, hn::Set(lane_tag(), 0x4330000000000000ull))), hn::Set(d, 0x1p52));
+  return hn::Sub(hn::BitCast(d, hn::Or(i, hn::Set(lane_tag(), two_to_52_bits))), hn::Set(d, 0x1p52));
 }
 
 // c[0] + c[1] x + ... + c[N-1] x^(N-1) by Estrin's scheme: pairs of terms
@@ -206,8 +210,8 @@ HWY_INLINE double_vector vector_log(double_vector x) {
   const double_vector m =
       hn::BitCast(d, hn::Add(hn::And(above, hn::Set(u, 0x000fffffffffffffull)), hn::Set(u, sqrt_half_bits)));
   // 2^52 + (k + 1023) less 2^52 + 1023, exactly.
-  const double_vector kd = hn::Sub(hn::BitCast(d, hn::Or(biased_k, hn::Set(u, 0x4330000000000000ull))),
-                                   hn::Set(d, 0x1p52 + 1023.0));
+  const double_vector kd =
+      hn::Sub(hn::BitCast(d, hn::Or(biased_k, hn::Set(u, two_to_52_bits))), hn::Set(d, 0x1p52 + 1023.0));
 
   const double_vector f = hn::Sub(m, hn::Set(d, 1.0));
   const double_vector s = hn::Div(f, hn::Add(hn::Set(d, 2.0), f));
