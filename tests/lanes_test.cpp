@@ -162,12 +162,13 @@ void check_streamed(distribution_types distribution) {
   const int nb = 256, nt = 64;
   const int np = static_cast<int>(kiv_lanes_stream_bytes / (1ll * nb * nt * sizeof(T)));
   const std::size_t count = static_cast<std::size_t>(nb) * nt * np;
-  const auto launch = [&](T* out) {
+  // nb blocks of the direct layout from position `offset` of the seeds' sequence.
+  const auto launch = [&](int blocks, unsigned long long offset, T* out) {
     unsigned int seed1[3] = {71, 72, 73}, seed2[3] = {74, 75, 76};
-    kiv_gpu_mrg32k3a_init(seed1, seed2, 5);
-    if (distribution == UNIFORM) kiv_lanes_launch<UNIFORM, T>(nb, nt, np, 0, false, out);
-    if (distribution == EXPONENTIAL) kiv_lanes_launch<EXPONENTIAL, T>(nb, nt, np, 0, false, out);
-    if (distribution == NORMAL) kiv_lanes_launch<NORMAL, T>(nb, nt, np, 0, false, out);
+    kiv_gpu_mrg32k3a_init(seed1, seed2, offset);
+    if (distribution == UNIFORM) kiv_lanes_launch<UNIFORM, T>(blocks, nt, np, 0, false, out);
+    if (distribution == EXPONENTIAL) kiv_lanes_launch<EXPONENTIAL, T>(blocks, nt, np, 0, false, out);
+    if (distribution == NORMAL) kiv_lanes_launch<NORMAL, T>(blocks, nt, np, 0, false, out);
   };
   // The same values in blocks of 64 threads with np values, in pieces too
   // small to stream: a launch of one block per call, the block's own start.
@@ -175,11 +176,7 @@ void check_streamed(distribution_types distribution) {
   {
     device_buffer<T> piece(static_cast<std::size_t>(nt) * np);
     for (int b = 0; b < nb; ++b) {
-      unsigned int seed1[3] = {71, 72, 73}, seed2[3] = {74, 75, 76};
-      kiv_gpu_mrg32k3a_init(seed1, seed2, 5 + 1ull * b * nt * np);
-      if (distribution == UNIFORM) kiv_lanes_launch<UNIFORM, T>(1, nt, np, 0, false, piece.get());
-      if (distribution == EXPONENTIAL) kiv_lanes_launch<EXPONENTIAL, T>(1, nt, np, 0, false, piece.get());
-      if (distribution == NORMAL) kiv_lanes_launch<NORMAL, T>(1, nt, np, 0, false, piece.get());
+      launch(1, 5 + 1ull * b * nt * np, piece.get());
       const auto values = piece.download();
       std::copy(values.begin(), values.end(), expected.begin() + static_cast<std::ptrdiff_t>(b) * nt * np);
     }
@@ -189,7 +186,7 @@ void check_streamed(distribution_types distribution) {
     hwy::SetSupportedTargetsForTest(target);
     for (std::size_t offset : {std::size_t{0}, pieces, std::size_t{1}}) {
       device_buffer<T> out(offset + count);
-      launch(out.get() + offset);
+      launch(nb, 5, out.get() + offset);
       const auto got = out.download_with_guard();
       const std::string where = std::string(hwy::TargetName(target)) + ", distribution " +
                                 std::to_string(distribution) + ", " + std::to_string(sizeof(T) * 8) +
