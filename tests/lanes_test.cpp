@@ -162,7 +162,7 @@ void check_streamed(distribution_types distribution) {
   const int nb = 256, nt = 64;
   const int np = static_cast<int>(kiv_lanes_stream_bytes / (1ll * nb * nt * sizeof(T)));
   const std::size_t count = static_cast<std::size_t>(nb) * nt * np;
-  // nb blocks of the direct layout from position `offset` of the seeds' sequence.
+  // `blocks` blocks of the direct layout from position `offset` of the seeds' sequence.
   const auto launch = [&](int blocks, unsigned long long offset, T* out) {
     unsigned int seed1[3] = {71, 72, 73}, seed2[3] = {74, 75, 76};
     kiv_gpu_mrg32k3a_init(seed1, seed2, offset);
