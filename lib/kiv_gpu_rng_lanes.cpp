@@ -5,10 +5,10 @@
 //
 // Uniform values are those of the one-thread kernels, bit for bit. Normal and
 // exponential values use the logarithm, sine and cosine below instead of the
-// C library's: built only of IEEE additions, multiplications, divisions and
-// square roots, in a fixed order and never fused, they give the same bits on
-// every instruction set, within a few units in the last place of the C
-// library's values.
+// C library's: built only of IEEE additions, multiplications, fused
+// multiply-adds, divisions and square roots, in a fixed order, they give the
+// same bits on every instruction set, within a few units in the last place of
+// the C library's values.
 
 // Included again for each instruction set: the part outside it is compiled once.
 #ifndef KIV_GPU_RNG_LANES_ONCE
@@ -16,6 +16,7 @@
 #include "kiv_gpu_rng_lanes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -175,6 +176,24 @@ HWY_INLINE double_vector exact_double(lane_vector i) {
   return hn::Sub(hn::BitCast(d, hn::Or(i, hn::Set(lane_tag(), two_to_52_bits))), hn::Set(d, 0x1p52));
 }
 
+// a x + b rounded once: the instruction where the instruction set has one,
+// else the C library's fma lane by lane, which is exact on every machine (in
+// software where the CPU has no such instruction). Never a multiplication
+// and an addition rounded apart, which would give other bits.
+HWY_INLINE double_vector fused_mul_add(double_vector a, double_vector x, double_vector b) {
+#if HWY_NATIVE_FMA
+  return hn::MulAdd(a, x, b);
+#else
+  const double_tag d;
+  HWY_ALIGN double lanes[3][HWY_MAX_BYTES / sizeof(double)];
+  hn::Store(a, d, lanes[0]);
+  hn::Store(x, d, lanes[1]);
+  hn::Store(b, d, lanes[2]);
+  for (std::size_t i = 0; i < hn::Lanes(d); ++i) lanes[0][i] = std::fma(lanes[0][i], lanes[1][i], lanes[2][i]);
+  return hn::Load(d, lanes[0]);
+#endif
+}
+
 // c[0] + c[1] x + ... + c[N-1] x^(N-1) by Estrin's scheme: pairs of terms
 // first, then pairs of pairs, so that the chain of dependent operations is
 // log2 N steps long instead of N.
@@ -185,7 +204,7 @@ HWY_INLINE double_vector polynomial(double_vector x, const double (&c)[N]) {
   for (int i = 0; i < N; ++i) terms[i] = hn::Set(d, c[i]);
   double_vector power = x;
   for (int n = N; n > 1; n = (n + 1) / 2) {
-    for (int i = 0; i < n / 2; ++i) terms[i] = hn::Add(terms[2 * i], hn::Mul(terms[2 * i + 1], power));
+    for (int i = 0; i < n / 2; ++i) terms[i] = fused_mul_add(terms[2 * i + 1], power, terms[2 * i]);
     if (n % 2 == 1) terms[n / 2] = terms[n - 1];
     power = hn::Mul(power, power);
   }
@@ -224,8 +243,8 @@ HWY_INLINE double_vector vector_log(double_vector x) {
   // ln 2 = ln2_hi + ln2_lo; k ln2_hi is exact.
   const double ln2_hi = 0x1.62e42fee00000p-1;
   const double ln2_lo = 0x1.a39ef35793c76p-33;
-  const double_vector low = hn::Add(hn::Mul(s, hn::Add(hfsq, R)), hn::Mul(kd, hn::Set(d, ln2_lo)));
-  return hn::Add(hn::Mul(kd, hn::Set(d, ln2_hi)), hn::Sub(f, hn::Sub(hfsq, low)));
+  const double_vector low = fused_mul_add(s, hn::Add(hfsq, R), hn::Mul(kd, hn::Set(d, ln2_lo)));
+  return fused_mul_add(kd, hn::Set(d, ln2_hi), hn::Sub(f, hn::Sub(hfsq, low)));
 }
 
 // sin x and cos x for 0 <= x <= 8. x - n pi/2 with pi/2 in three parts
@@ -235,9 +254,11 @@ HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vecto
   const double_tag d;
   const lane_tag u;
   const double_vector n = hn::Round(hn::Mul(x, hn::Set(d, 0x1.45f306dc9c883p-1)));  // x 2/pi, to nearest
-  const double_vector r = hn::Sub(hn::Sub(hn::Sub(x, hn::Mul(n, hn::Set(d, 0x1.921fb54400000p+0))),
-                                          hn::Mul(n, hn::Set(d, 0x1.0b4611a600000p-34))),
-                                  hn::Mul(n, hn::Set(d, 0x1.3198a2e037073p-69)));
+  const double_vector minus_n = hn::Neg(n);
+  const double_vector r =
+      fused_mul_add(minus_n, hn::Set(d, 0x1.3198a2e037073p-69),
+                    fused_mul_add(minus_n, hn::Set(d, 0x1.0b4611a600000p-34),
+                                  fused_mul_add(minus_n, hn::Set(d, 0x1.921fb54400000p+0), x)));
   const double_vector z = hn::Mul(r, r);
   static constexpr double sine_terms[6] = {-0x1.5555555555549p-3, 0x1.111111110f881p-7,  -0x1.a01a019c126bfp-13,
                                            0x1.71de35787526fp-19, -0x1.ae5e66d57ed3dp-26, 0x1.5d932f75b6d41p-33};
@@ -245,8 +266,8 @@ HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vecto
                                              -0x1.27e4f80a76e30p-22, 0x1.1ee9ec481443bp-29,  -0x1.8faecf63f968bp-37};
   const double_vector S = polynomial(z, sine_terms);
   const double_vector C = polynomial(z, cosine_terms);
-  const double_vector sin_r = hn::Add(r, hn::Mul(hn::Mul(r, z), S));
-  const double_vector cos_r = hn::Add(hn::Sub(hn::Set(d, 1.0), hn::Mul(hn::Set(d, 0.5), z)), hn::Mul(hn::Mul(z, z), C));
+  const double_vector sin_r = fused_mul_add(hn::Mul(r, z), S, r);
+  const double_vector cos_r = fused_mul_add(hn::Mul(z, z), C, hn::Sub(hn::Set(d, 1.0), hn::Mul(hn::Set(d, 0.5), z)));
   // Quadrant q = n mod 4, from the bits of n + 2^52: odd q swaps sine and
   // cosine; bit 1 of q, and of q + 1, is the sign of the sine and cosine.
   const lane_vector q = hn::BitCast(u, hn::Add(n, hn::Set(d, 0x1p52)));
