@@ -375,6 +375,23 @@ HWY_INLINE void apply_jumps(const typename L::word* A1, const typename L::word* 
   mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2, L>(A2, v2);
 }
 
+// `count` steps of every vector of a group's words, out(k, v, z) taking
+// vector v's combined outputs of step k. Three steps at a time keep the words
+// in place (mrg32k3a_next_in_place): copying them from step to step would
+// cost more stores than the steps have arithmetic for.
+template <class Out>
+HWY_INLINE void steps(lane_vector (&v1)[vectors][3], lane_vector (&v2)[vectors][3], int count, Out&& out) {
+  int k = 0;
+  for (; k + 3 <= count; k += 3) {
+    for (int v = 0; v < vectors; ++v) out(k, v, mrg32k3a_next_in_place<mrg32k3a_vector, 0>(v1[v], v2[v]));
+    for (int v = 0; v < vectors; ++v) out(k + 1, v, mrg32k3a_next_in_place<mrg32k3a_vector, 1>(v1[v], v2[v]));
+    for (int v = 0; v < vectors; ++v) out(k + 2, v, mrg32k3a_next_in_place<mrg32k3a_vector, 2>(v1[v], v2[v]));
+  }
+  for (; k < count; ++k) {
+    for (int v = 0; v < vectors; ++v) out(k, v, mrg32k3a_next<mrg32k3a_vector>(v1[v], v2[v]));
+  }
+}
+
 int lanes_per_vector() { return static_cast<int>(hn::Lanes(lane_tag())); }
 int threads_per_group() { return lanes_per_vector() * vectors; }
 
@@ -526,11 +543,9 @@ HWY_INLINE void transform_phase(lane_group& group, Row row, Store store) {
   lane_vector v2[vectors][3];
   std::copy(&group.v1[0][0], &group.v1[0][0] + vectors * 3, &v1[0][0]);
   std::copy(&group.v2[0][0], &group.v2[0][0] + vectors * 3, &v2[0][0]);
-  for (int k = 0; k < phase_steps; ++k) {
-    for (int v = 0; v < vectors; ++v) {
-      hn::Store(mrg32k3a_next<mrg32k3a_vector>(v1[v], v2[v]), lane_tag(), z[k] + v * group.lanes);
-    }
-  }
+  steps(v1, v2, phase_steps, [&](int k, int v, lane_vector outputs) {
+    hn::Store(outputs, lane_tag(), z[k] + v * group.lanes);
+  });
   std::copy(&v1[0][0], &v1[0][0] + vectors * 3, &group.v1[0][0]);
   std::copy(&v2[0][0], &v2[0][0] + vectors * 3, &group.v2[0][0]);
   const auto outputs = [&](int k, int v) { return hn::Load(lane_tag(), z[k] + v * group.lanes); };
@@ -571,7 +586,15 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       // A full group stores its vectors straight to the result; a normal
       // pair's cosine member goes straight to the next iteration's row.
       unsigned int k = 0;
-      if constexpr (D != UNIFORM) {
+      if constexpr (D == UNIFORM) {
+        with_store(launch.stream, [&](auto store) {
+          steps(group.v1, group.v2, static_cast<int>(np), [&](int i, int v, lane_vector outputs) {
+            T* const row = out + static_cast<int>(base + static_cast<unsigned int>(i) * B);
+            store(mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs), row + v * group.lanes);
+          });
+        });
+        k = np;
+      } else {
         for (; k + phase_steps <= np; k += phase_steps) {
           const auto row = [&](int i) { return out + static_cast<int>(base + (k + static_cast<unsigned int>(i)) * B); };
           with_store(launch.stream, [&](auto store) { transform_phase<D, T>(group, row, store); });
@@ -617,13 +640,11 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
   lane_group group;
   load_group(launch, start1, start2, 0, false, group);
   const int run = run_threads * np;
-  for (int step = 0; step <= run; ++step) {
-    HWY_ALIGN std::uint64_t outputs[max_group_threads];
-    for (int v = 0; v < vectors; ++v) {
-      hn::Store(mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]), lane_tag(), outputs + v * lanes);
-    }
-    for (int i = 0; i < group_threads; ++i) z[i * run + step] = outputs[i];
-  }
+  HWY_ALIGN std::uint64_t outputs[max_group_threads] = {};
+  steps(group.v1, group.v2, run + 1, [&](int step, int v, lane_vector at_step) {
+    hn::Store(at_step, lane_tag(), outputs);
+    for (int i = 0; i < lanes; ++i) z[(v * lanes + i) * run + step] = outputs[i];
+  });
 
   // Thread t's value k from position np t + k, a group of threads at a time.
   const unsigned int base = static_cast<unsigned int>(np) * static_cast<unsigned int>(B) * static_cast<unsigned int>(block);

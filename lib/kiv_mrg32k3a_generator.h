@@ -84,27 +84,45 @@ struct mrg32k3a_scalar {
   }
 };
 
-// One step of both components; returns the combined output z, 1 <= z <= m1.
-template <class L>
-__device__ __forceinline__ typename L::word mrg32k3a_next(typename L::word* v1, typename L::word* v2) {
+// One step of both components, on words that stay where they are: word J
+// of each component is its oldest, x[k-3], and the new word x[k] takes its
+// place; word J + 1 (mod 3) is x[k-2] and word J + 2 is x[k-1]. Three steps
+// with J = 0, 1, 2 leave every word where it was, so that none is copied.
+// Returns the combined output z, 1 <= z <= m1.
+template <class L, int J>
+__device__ __forceinline__ typename L::word mrg32k3a_next_in_place(typename L::word* v1, typename L::word* v2) {
+  constexpr int oldest = J % 3;
+  constexpr int middle = (J + 1) % 3;
+  constexpr int newest = (J + 2) % 3;
   // Component 1: a12 x1[k-2] + a13 (m1 - x1[k-3]) < 2^54, one fold.
-  const typename L::word w1 = L::sub_from(mrg32k3a_m1, v1[0]);
+  const typename L::word w1 = L::sub_from(mrg32k3a_m1, v1[oldest]);
   const typename L::word p1 = L::template fold_once<mrg32k3a_m1, mrg32k3a_fold1>(
-      L::add(L::mul(mrg32k3a_a12, v1[1]), L::mul(mrg32k3a_a13, w1)));
-  v1[0] = v1[1];
-  v1[1] = v1[2];
-  v1[2] = p1;
+      L::add(L::mul(mrg32k3a_a12, v1[middle]), L::mul(mrg32k3a_a13, w1)));
+  v1[oldest] = p1;
 
   // Component 2: the larger fold factor needs a 64-bit fold first.
-  const typename L::word w2 = L::sub_from(mrg32k3a_m2, v2[0]);
-  const typename L::wide V2 = L::add(L::mul(mrg32k3a_a21, v2[2]), L::mul(mrg32k3a_a23, w2));
+  const typename L::word w2 = L::sub_from(mrg32k3a_m2, v2[oldest]);
+  const typename L::wide V2 = L::add(L::mul(mrg32k3a_a21, v2[newest]), L::mul(mrg32k3a_a23, w2));
   const typename L::wide W2 = L::template fold_wide<mrg32k3a_fold2>(V2);
   const typename L::word p2 = L::template fold_once<mrg32k3a_m2, mrg32k3a_fold2>(W2);
-  v2[0] = v2[1];
-  v2[1] = v2[2];
-  v2[2] = p2;
+  v2[oldest] = p2;
 
   return L::combine(p1, p2);
+}
+
+// One step, after which v[0], v[1], v[2] are x[k-2], x[k-1], x[k] again.
+template <class L>
+__device__ __forceinline__ typename L::word mrg32k3a_next(typename L::word* v1, typename L::word* v2) {
+  const typename L::word z = mrg32k3a_next_in_place<L, 0>(v1, v2);
+  const typename L::word x1 = v1[0];
+  const typename L::word x2 = v2[0];
+  v1[0] = v1[1];
+  v1[1] = v1[2];
+  v1[2] = x1;
+  v2[0] = v2[1];
+  v2[1] = v2[2];
+  v2[2] = x2;
+  return z;
 }
 
 // ---------------------------------------------------------------------------
