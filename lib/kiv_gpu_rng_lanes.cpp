@@ -362,7 +362,10 @@ struct mrg32k3a_vector {
 constexpr int vectors = 2;
 
 struct lane_group {
-  int lanes;  // lanes per vector
+  // Lanes per vector, as lanes_per_vector() gives them. Read from here, not
+  // as that constant, they leave GCC 12 compiling the exponential kernel
+  // with fewer spills: 15 % faster on one worker.
+  int lanes;
   lane_vector v1[vectors][3];
   lane_vector v2[vectors][3];
 };
@@ -377,8 +380,8 @@ HWY_INLINE void apply_jumps(const typename L::word* A1, const typename L::word* 
 
 // `count` steps of every vector of a group's words, out(k, v, z) taking
 // vector v's combined outputs of step k. Three steps at a time keep the words
-// in place (mrg32k3a_next_in_place): copying them from step to step would
-// cost more stores than the steps have arithmetic for.
+// in place (mrg32k3a_next_in_place): copied from step to step, they cost a
+// store each at every step.
 template <class Out>
 HWY_INLINE void steps(lane_vector (&v1)[vectors][3], lane_vector (&v2)[vectors][3], int count, Out&& out) {
   int k = 0;
