@@ -537,7 +537,10 @@ static_assert(mrg32k3a_part_threads % max_group_threads == 0, "a part of a block
 // the row row(i). The combined outputs of all those steps come first and
 // their transforms after: the transforms of different steps depend on each
 // other in nothing, so that their long chains of operations overlap.
-constexpr int phase_steps = 16;  // even: a normal pair does not straddle two phases
+// Even, so that a normal pair does not straddle two phases, and a multiple
+// of 3, so that the steps end with the state words where they began (with 16,
+// GCC 12 keeps fewer of them in registers: 14 % slower).
+constexpr int phase_steps = 18;
 
 template <distribution_types D, typename T, class Row, class Store>
 HWY_INLINE void transform_phase(lane_group& group, Row row, Store store) {
@@ -643,7 +646,7 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
   lane_group group;
   load_group(launch, start1, start2, 0, false, group);
   const int run = run_threads * np;
-  HWY_ALIGN std::uint64_t outputs[max_group_threads] = {};
+  HWY_ALIGN std::uint64_t outputs[max_group_threads];
   steps(group.v1, group.v2, run + 1, [&](int step, int v, lane_vector at_step) {
     hn::Store(at_step, lane_tag(), outputs);
     for (int i = 0; i < lanes; ++i) z[(v * lanes + i) * run + step] = outputs[i];
