@@ -362,10 +362,6 @@ struct mrg32k3a_vector {
 constexpr int vectors = 2;
 
 struct lane_group {
-  // Lanes per vector, as lanes_per_vector() gives them. Read from here, not
-  // as that constant, they leave GCC 12 compiling the exponential kernel
-  // with fewer spills: 15 % faster on one worker.
-  int lanes;
   lane_vector v1[vectors][3];
   lane_vector v2[vectors][3];
 };
@@ -406,7 +402,6 @@ int threads_per_group() { return lanes_per_vector() * vectors; }
 void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int first,
                 bool consecutive, lane_group& group) {
   const int lanes = lanes_per_vector();
-  group.lanes = lanes;
   const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
   for (int v = 0; v < vectors; ++v) {
     lane_vector A[2][mrg32k3a_matrix_words];
@@ -487,26 +482,27 @@ HWY_INLINE void with_store(bool stream, F&& f) {
 // member held in `spare` for the next.
 template <distribution_types D, typename T, class Store = cached_store>
 HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare, Store store = Store()) {
+  const int lanes = lanes_per_vector();
   // Every stage over all vectors of the group, so that their independent
   // chains of operations overlap.
   if constexpr (D == UNIFORM) {
     for (int v = 0; v < vectors; ++v) {
       store(mrg32k3a_to_uniform<mrg32k3a_vector, T>(mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v])),
-            values + v * group.lanes);
+            values + v * lanes);
     }
   } else if constexpr (D == EXPONENTIAL) {
     lane_vector z[vectors];
     for (int v = 0; v < vectors; ++v) z[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
 #pragma GCC unroll 1
     for (int v = 0; v < vectors; ++v) {
-      store(mrg32k3a_exponential<mrg32k3a_vector, T>(z[v]), values + v * group.lanes);
+      store(mrg32k3a_exponential<mrg32k3a_vector, T>(z[v]), values + v * lanes);
     }
   } else {
     static_assert(D == NORMAL, "unknown distribution");
     if (iteration % 2 == 1) {
       for (int v = 0; v < vectors; ++v) {
         const float_or_double_tag<T> reals;
-        hn::StoreU(hn::LoadU(reals, spare + v * group.lanes), reals, values + v * group.lanes);
+        hn::StoreU(hn::LoadU(reals, spare + v * lanes), reals, values + v * lanes);
       }
       return;
     }
@@ -522,8 +518,8 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
       const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(z1[v]);
       auto cosine = log_u1;
       const auto sine = mrg32k3a_polar<mrg32k3a_vector, T>(log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(z2[v]), cosine);
-      store(sine, values + v * group.lanes);
-      store(cosine, spare + v * group.lanes);
+      store(sine, values + v * lanes);
+      store(cosine, spare + v * lanes);
     }
   }
 }
@@ -544,29 +540,30 @@ constexpr int phase_steps = 18;
 
 template <distribution_types D, typename T, class Row, class Store>
 HWY_INLINE void transform_phase(lane_group& group, Row row, Store store) {
+  const int lanes = lanes_per_vector();
   HWY_ALIGN std::uint64_t z[phase_steps][max_group_threads];
   lane_vector v1[vectors][3];
   lane_vector v2[vectors][3];
   std::copy(&group.v1[0][0], &group.v1[0][0] + vectors * 3, &v1[0][0]);
   std::copy(&group.v2[0][0], &group.v2[0][0] + vectors * 3, &v2[0][0]);
   steps(v1, v2, phase_steps, [&](int k, int v, lane_vector outputs) {
-    hn::Store(outputs, lane_tag(), z[k] + v * group.lanes);
+    hn::Store(outputs, lane_tag(), z[k] + v * lanes);
   });
   std::copy(&v1[0][0], &v1[0][0] + vectors * 3, &group.v1[0][0]);
   std::copy(&v2[0][0], &v2[0][0] + vectors * 3, &group.v2[0][0]);
-  const auto outputs = [&](int k, int v) { return hn::Load(lane_tag(), z[k] + v * group.lanes); };
+  const auto outputs = [&](int k, int v) { return hn::Load(lane_tag(), z[k] + v * lanes); };
   for (int k = 0; k < phase_steps; k += D == NORMAL ? 2 : 1) {
     for (int v = 0; v < vectors; ++v) {
       if constexpr (D == EXPONENTIAL) {
-        store(mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v)), row(k) + v * group.lanes);
+        store(mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v)), row(k) + v * lanes);
       } else {
         static_assert(D == NORMAL, "the uniforms need no phases");
         const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v));
         auto cosine = log_u1;
         const auto sine =
             mrg32k3a_polar<mrg32k3a_vector, T>(log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(outputs(k + 1, v)), cosine);
-        store(sine, row(k) + v * group.lanes);
-        store(cosine, row(k + 1) + v * group.lanes);
+        store(sine, row(k) + v * lanes);
+        store(cosine, row(k + 1) + v * lanes);
       }
     }
   }
@@ -581,6 +578,7 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   T* const out = static_cast<T*>(launch.out);
   const unsigned int B = blockDim.x;
   const unsigned int np = static_cast<unsigned int>(launch.np);
+  const int lanes = lanes_per_vector();
   lane_group group;
   HWY_ALIGN T values[max_group_threads];
   T spare[max_group_threads];
@@ -596,7 +594,7 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
         with_store(launch.stream, [&](auto store) {
           steps(group.v1, group.v2, static_cast<int>(np), [&](int i, int v, lane_vector outputs) {
             T* const row = out + static_cast<int>(base + static_cast<unsigned int>(i) * B);
-            store(mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs), row + v * group.lanes);
+            store(mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs), row + v * lanes);
           });
         });
         k = np;
