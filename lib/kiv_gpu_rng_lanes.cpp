@@ -529,30 +529,31 @@ static_assert(max_group_threads <= mrg32k3a_max_group_threads && max_group_threa
               "the neighbour jumps cover every lane of a group");
 static_assert(mrg32k3a_part_threads % max_group_threads == 0, "a part of a block is whole lane groups");
 
-// The next phase_steps iterations of a full group's threads, iteration i to
-// the row row(i). The combined outputs of all those steps come first and
-// their transforms after: the transforms of different steps depend on each
-// other in nothing, so that their long chains of operations overlap.
+// The next `count` iterations of a full group's threads, at most
+// phase_steps of them (for normal values an even number), iteration i to the
+// row row(i). The combined outputs of all those steps come first and their
+// transforms after: the transforms of different steps depend on each other in
+// nothing, so that their long chains of operations overlap.
 // Even, so that a normal pair does not straddle two phases, and a multiple
 // of 3, so that the steps end with the state words where they began (with 16,
 // GCC 12 keeps fewer of them in registers: 14 % slower).
 constexpr int phase_steps = 18;
 
 template <distribution_types D, typename T, class Row, class Store>
-HWY_INLINE void transform_phase(lane_group& group, Row row, Store store) {
+HWY_INLINE void transform_phase(lane_group& group, int count, Row row, Store store) {
   const int lanes = lanes_per_vector();
   HWY_ALIGN std::uint64_t z[phase_steps][max_group_threads];
   lane_vector v1[vectors][3];
   lane_vector v2[vectors][3];
   std::copy(&group.v1[0][0], &group.v1[0][0] + vectors * 3, &v1[0][0]);
   std::copy(&group.v2[0][0], &group.v2[0][0] + vectors * 3, &v2[0][0]);
-  steps(v1, v2, phase_steps, [&](int k, int v, lane_vector outputs) {
+  steps(v1, v2, count, [&](int k, int v, lane_vector outputs) {
     hn::Store(outputs, lane_tag(), z[k] + v * lanes);
   });
   std::copy(&v1[0][0], &v1[0][0] + vectors * 3, &group.v1[0][0]);
   std::copy(&v2[0][0], &v2[0][0] + vectors * 3, &group.v2[0][0]);
   const auto outputs = [&](int k, int v) { return hn::Load(lane_tag(), z[k] + v * lanes); };
-  for (int k = 0; k < phase_steps; k += D == NORMAL ? 2 : 1) {
+  for (int k = 0; k < count; k += D == NORMAL ? 2 : 1) {
     for (int v = 0; v < vectors; ++v) {
       if constexpr (D == EXPONENTIAL) {
         store(mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v)), row(k) + v * lanes);
@@ -599,9 +600,15 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
         });
         k = np;
       } else {
+        const auto row = [&](int i) { return out + static_cast<int>(base + (k + static_cast<unsigned int>(i)) * B); };
         for (; k + phase_steps <= np; k += phase_steps) {
-          const auto row = [&](int i) { return out + static_cast<int>(base + (k + static_cast<unsigned int>(i)) * B); };
-          with_store(launch.stream, [&](auto store) { transform_phase<D, T>(group, row, store); });
+          with_store(launch.stream, [&](auto store) { transform_phase<D, T>(group, phase_steps, row, store); });
+        }
+        // The rest in a shorter phase, but for a normal pair's last odd iteration.
+        const auto rest = static_cast<int>(D == NORMAL ? (np - k) / 2 * 2 : np - k);
+        if (rest > 0) {
+          with_store(launch.stream, [&](auto store) { transform_phase<D, T>(group, rest, row, store); });
+          k += static_cast<unsigned int>(rest);
         }
       }
       for (; k < np; ++k) {
