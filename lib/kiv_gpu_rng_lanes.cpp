@@ -611,13 +611,8 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
           k += static_cast<unsigned int>(rest);
         }
       }
-      for (; k < np; ++k) {
-        T* const row = out + static_cast<int>(base + k * B);
-        const bool pair_fits = D == NORMAL && k + 1 < np;
-        T* const next_row = pair_fits ? out + static_cast<int>(base + (k + 1) * B) : spare;
-        with_store(launch.stream && (D != NORMAL || pair_fits),
-                   [&](auto store) { draw_group<D, T>(group, static_cast<int>(k), row, next_row, store); });
-        if (pair_fits) ++k;
+      if (k < np) {  // a normal pair's last odd iteration: its cosine member goes unused
+        draw_group<D, T>(group, static_cast<int>(k), out + static_cast<int>(base + k * B), spare);
       }
       continue;
     }
