@@ -646,7 +646,7 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
   lane_group group;
   load_group(launch, start1, start2, 0, false, group);
   const int run = run_threads * np;
-  HWY_ALIGN std::uint64_t outputs[max_group_threads];
+  HWY_ALIGN std::uint64_t outputs[max_group_threads] = {};
   steps(group.v1, group.v2, run + 1, [&](int step, int v, lane_vector at_step) {
     hn::Store(at_step, lane_tag(), outputs);
     for (int i = 0; i < lanes; ++i) z[(v * lanes + i) * run + step] = outputs[i];
