@@ -391,8 +391,8 @@ HWY_INLINE void steps(lane_vector (&v1)[vectors][3], lane_vector (&v2)[vectors][
   }
 }
 
-int lanes_per_vector() { return static_cast<int>(hn::Lanes(lane_tag())); }
-int threads_per_group() { return lanes_per_vector() * vectors; }
+HWY_INLINE int lanes_per_vector() { return static_cast<int>(hn::Lanes(lane_tag())); }
+HWY_INLINE int threads_per_group() { return lanes_per_vector() * vectors; }
 
 // The lanes of a group of a block whose thread 0 has the state s1, s2, all
 // at once: for `consecutive` threads, lane i gets A^(np (first + i)) times
