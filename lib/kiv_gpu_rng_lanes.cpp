@@ -391,8 +391,12 @@ HWY_INLINE void steps(lane_vector (&v1)[vectors][3], lane_vector (&v2)[vectors][
   }
 }
 
-HWY_INLINE int lanes_per_vector() { return static_cast<int>(hn::Lanes(lane_tag())); }
-HWY_INLINE int threads_per_group() { return lanes_per_vector() * vectors; }
+// Compile-time constants, since every target left enabled (above) has
+// vectors of a fixed length, their upper bound. Lambdas then read them
+// without capturing them: GCC reloads a local captured by reference after
+// every call that the lambda escapes to.
+constexpr int lanes_per_vector() { return static_cast<int>(hn::MaxLanes(lane_tag())); }
+constexpr int threads_per_group() { return lanes_per_vector() * vectors; }
 
 // The lanes of a group of a block whose thread 0 has the state s1, s2, all
 // at once: for `consecutive` threads, lane i gets A^(np (first + i)) times
@@ -401,7 +405,7 @@ HWY_INLINE int threads_per_group() { return lanes_per_vector() * vectors; }
 // states that nothing stores.
 void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int first,
                 bool consecutive, lane_group& group) {
-  const int lanes = lanes_per_vector();
+  constexpr int lanes = lanes_per_vector();
   const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
   for (int v = 0; v < vectors; ++v) {
     lane_vector A[2][mrg32k3a_matrix_words];
@@ -482,7 +486,7 @@ HWY_INLINE void with_store(bool stream, F&& f) {
 // member held in `spare` for the next.
 template <distribution_types D, typename T, class Store = cached_store>
 HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare, Store store = Store()) {
-  const int lanes = lanes_per_vector();
+  constexpr int lanes = lanes_per_vector();
   // Every stage over all vectors of the group, so that their independent
   // chains of operations overlap.
   if constexpr (D == UNIFORM) {
@@ -541,7 +545,7 @@ constexpr int phase_steps = 18;
 
 template <distribution_types D, typename T, class Row, class Store>
 HWY_INLINE void transform_phase(lane_group& group, int count, Row row, Store store) {
-  const int lanes = lanes_per_vector();
+  constexpr int lanes = lanes_per_vector();
   HWY_ALIGN std::uint64_t z[phase_steps][max_group_threads];
   lane_vector v1[vectors][3];
   lane_vector v2[vectors][3];
@@ -579,7 +583,7 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   T* const out = static_cast<T*>(launch.out);
   const unsigned int B = blockDim.x;
   const unsigned int np = static_cast<unsigned int>(launch.np);
-  const int lanes = lanes_per_vector();
+  constexpr int lanes = lanes_per_vector();
   lane_group group;
   HWY_ALIGN T values[max_group_threads];
   T spare[max_group_threads];
@@ -636,8 +640,8 @@ void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long
   T* const out = static_cast<T*>(launch.out);
   const int B = static_cast<int>(blockDim.x);
   const int np = launch.np;
-  const int lanes = lanes_per_vector();
-  const int group_threads = threads_per_group();
+  constexpr int lanes = lanes_per_vector();
+  constexpr int group_threads = threads_per_group();
   const int run_threads = (B + group_threads - 1) / group_threads;  // lane i starts at thread i run_threads
   // Combined outputs of the block's positions, and of the one after them:
   // the angle of a last pair when np is odd. The last lanes' runs may reach
@@ -747,8 +751,8 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
 // The start states that the kernels give threads first .. first + count - 1.
 void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int count, unsigned int (*v1)[3],
                  unsigned int (*v2)[3]) {
-  const int lanes = lanes_per_vector();
-  const int group_threads = threads_per_group();
+  constexpr int lanes = lanes_per_vector();
+  constexpr int group_threads = threads_per_group();
   unsigned int s1[3];
   unsigned int s2[3];
   mrg32k3a_position(launch.np, first, s1, s2);
