@@ -480,52 +480,53 @@ HWY_INLINE void with_store(bool stream, F&& f) {
   }
 }
 
+// The np values of a group of threads from their combined outputs,
+// outputs(k, v) those of value k of vector v's threads, to store(k, v,
+// values).
+template <distribution_types D, typename T, class Outputs, class Store>
+HWY_INLINE void position_values(int np, Outputs&& outputs, Store&& store) {
+  for (int k = 0; k < np; k += D == NORMAL ? 2 : 1) {
+#pragma GCC unroll 1
+    for (int v = 0; v < vectors; ++v) {
+      if constexpr (D == UNIFORM) {
+        store(k, v, mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs(k, v)));
+      } else if constexpr (D == EXPONENTIAL) {
+        store(k, v, mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v)));
+      } else {
+        static_assert(D == NORMAL, "unknown distribution");
+        const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v));
+        auto cosine = log_u1;
+        const auto sine =
+            mrg32k3a_polar<mrg32k3a_vector, T>(log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(outputs(k + 1, v)), cosine);
+        store(k, v, sine);
+        if (k + 1 < np) store(k + 1, v, cosine);  // a last pair of odd np drops its cosine
+      }
+    }
+  }
+}
+
 // One iteration of each thread's loop, as mrg32k3a_draw makes it, for
 // every lane of the group: lane i's value to values[i]. `iteration` is the
 // threads' loop count: a normal pair is drawn at even counts, its cosine
 // member held in `spare` for the next.
-template <distribution_types D, typename T, class Store = cached_store>
-HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare, Store store = Store()) {
+template <distribution_types D, typename T>
+HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare) {
   constexpr int lanes = lanes_per_vector();
-  // Every stage over all vectors of the group, so that their independent
-  // chains of operations overlap.
-  if constexpr (D == UNIFORM) {
-    for (int v = 0; v < vectors; ++v) {
-      store(mrg32k3a_to_uniform<mrg32k3a_vector, T>(mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v])),
-            values + v * lanes);
-    }
-  } else if constexpr (D == EXPONENTIAL) {
-    lane_vector z[vectors];
-    for (int v = 0; v < vectors; ++v) z[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
-#pragma GCC unroll 1
-    for (int v = 0; v < vectors; ++v) {
-      store(mrg32k3a_exponential<mrg32k3a_vector, T>(z[v]), values + v * lanes);
-    }
-  } else {
-    static_assert(D == NORMAL, "unknown distribution");
-    if (iteration % 2 == 1) {
-      for (int v = 0; v < vectors; ++v) {
-        const float_or_double_tag<T> reals;
-        hn::StoreU(hn::LoadU(reals, spare + v * lanes), reals, values + v * lanes);
-      }
-      return;
-    }
-    lane_vector z1[vectors];
-    lane_vector z2[vectors];
-    for (int v = 0; v < vectors; ++v) {
-      z1[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
-      z2[v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
-    }
-    // One vector's transform at a time: two would not fit in the registers.
-#pragma GCC unroll 1
-    for (int v = 0; v < vectors; ++v) {
-      const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(z1[v]);
-      auto cosine = log_u1;
-      const auto sine = mrg32k3a_polar<mrg32k3a_vector, T>(log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(z2[v]), cosine);
-      store(sine, values + v * lanes);
-      store(cosine, spare + v * lanes);
-    }
+  const float_or_double_tag<T> reals;
+  if (D == NORMAL && iteration % 2 == 1) {
+    for (int v = 0; v < vectors; ++v) hn::StoreU(hn::LoadU(reals, spare + v * lanes), reals, values + v * lanes);
+    return;
   }
+  // The steps of all vectors of the group first, so that their independent
+  // chains of operations overlap.
+  constexpr int draws = D == NORMAL ? 2 : 1;
+  lane_vector z[draws][vectors];
+  for (int v = 0; v < vectors; ++v) {
+    for (int k = 0; k < draws; ++k) z[k][v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
+  }
+  position_values<D, T>(
+      draws, [&](int k, int v) { return z[k][v]; },
+      [&](int k, int v, auto x) { hn::StoreU(x, reals, (k == 0 ? values : spare) + v * lanes); });
 }
 
 constexpr int max_group_threads = HWY_MAX_BYTES / sizeof(std::uint64_t) * vectors;
@@ -556,22 +557,9 @@ HWY_INLINE void transform_phase(lane_group& group, int count, Row row, Store sto
   });
   std::copy(&v1[0][0], &v1[0][0] + vectors * 3, &group.v1[0][0]);
   std::copy(&v2[0][0], &v2[0][0] + vectors * 3, &group.v2[0][0]);
-  const auto outputs = [&](int k, int v) { return hn::Load(lane_tag(), z[k] + v * lanes); };
-  for (int k = 0; k < count; k += D == NORMAL ? 2 : 1) {
-    for (int v = 0; v < vectors; ++v) {
-      if constexpr (D == EXPONENTIAL) {
-        store(mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v)), row(k) + v * lanes);
-      } else {
-        static_assert(D == NORMAL, "the uniforms need no phases");
-        const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v));
-        auto cosine = log_u1;
-        const auto sine =
-            mrg32k3a_polar<mrg32k3a_vector, T>(log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(outputs(k + 1, v)), cosine);
-        store(sine, row(k) + v * lanes);
-        store(cosine, row(k + 1) + v * lanes);
-      }
-    }
-  }
+  position_values<D, T>(
+      count, [&](int k, int v) { return hn::Load(lane_tag(), z[k] + v * lanes); },
+      [&](int k, int v, auto x) { store(x, row(k) + v * lanes); });
 }
 
 // Direct layout: iteration k of thread t of block b goes to b*B*np + k*B + t,
