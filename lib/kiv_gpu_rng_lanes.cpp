@@ -39,6 +39,9 @@ constexpr int mrg32k3a_max_group_threads = 32;
 // word by word, thread i's matrix word at i, for loading into vectors.
 // And for a group of G = 2^g threads (g = 1 .. 4) whose lanes start runs of
 // R = ceil(threads / G) threads each, lane i's power A^(np i R) word by word.
+// And for lanes that take a whole block each, lane i's A^(np threads i) word
+// by word, and those powers themselves up to i = mrg32k3a_max_group_threads:
+// the jump from one round of a group's blocks to the next.
 constexpr int mrg32k3a_run_group_sizes = 4;
 
 struct mrg32k3a_neighbour_jumps {
@@ -48,6 +51,8 @@ struct mrg32k3a_neighbour_jumps {
   std::vector<unsigned int> powers[2];
   std::vector<std::uint64_t> lane_words[2];  // word w of thread i's matrix at w * padded + i
   std::vector<std::uint64_t> run_words[2];   // word w of G's lane i at run_word(G, w) + i
+  std::vector<unsigned int> block_powers[2];  // A^(np threads i)
+  std::vector<std::uint64_t> block_words[2];  // word w of lane i's matrix at w * mrg32k3a_max_group_threads + i
 
   const unsigned int* power(int c, int i) const { return powers[c].data() + mrg32k3a_matrix_words * i; }
   const std::uint64_t* words(int c, int w, int i) const { return lane_words[c].data() + w * padded + i; }
@@ -58,10 +63,14 @@ struct mrg32k3a_neighbour_jumps {
   const std::uint64_t* run_lane_words(int c, int group_threads, int w) const {
     return run_words[c].data() + run_word(group_threads, w);
   }
+  const unsigned int* block_power(int c, int i) const { return block_powers[c].data() + mrg32k3a_matrix_words * i; }
+  const std::uint64_t* block_lane_words(int c, int w) const {
+    return block_words[c].data() + w * mrg32k3a_max_group_threads;
+  }
 };
 
-// Direct layout with few values per thread: each block at once, by
-// sequence positions (direct_block_by_positions below).
+// Direct layout with few values per thread: whole blocks at once, by
+// sequence positions (by_positions_blocks below).
 constexpr int mrg32k3a_by_positions_max_np = 8;
 constexpr int mrg32k3a_by_positions_max = 4096;  // positions of a block
 
@@ -103,18 +112,22 @@ static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np, int threads) {
     powers.assign(static_cast<std::size_t>(mrg32k3a_matrix_words) * (threads + 1), 0);
     for (int w = 0; w < mrg32k3a_matrix_words; w += 4) powers[w] = 1;  // A^0
     if (threads >= 1) mrg32k3a_host_power(tables[c], static_cast<unsigned long long>(np), moduli[c], &powers[9]);
-    // A^(np i) = A^np A^(np (i - 1)), column by column with the fold arithmetic.
-    for (int i = 2; i <= threads; ++i) {
-      for (int j = 0; j < 3; ++j) {
-        unsigned int* column = &powers[mrg32k3a_matrix_words * i + 3 * j];
-        for (int r = 0; r < 3; ++r) column[r] = powers[mrg32k3a_matrix_words * (i - 1) + 3 * j + r];
-        if (c == 0) {
-          mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1>(&powers[9], column);
-        } else {
-          mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2>(&powers[9], column);
+    // P^i = P P^(i - 1), column by column with the fold arithmetic, for
+    // i = 2 .. last.
+    const auto powers_of = [c](std::vector<unsigned int>& P, int last) {
+      for (int i = 2; i <= last; ++i) {
+        for (int j = 0; j < 3; ++j) {
+          unsigned int* column = &P[mrg32k3a_matrix_words * i + 3 * j];
+          for (int r = 0; r < 3; ++r) column[r] = P[mrg32k3a_matrix_words * (i - 1) + 3 * j + r];
+          if (c == 0) {
+            mrg32k3a_fold_apply<mrg32k3a_m1, mrg32k3a_fold1>(&P[mrg32k3a_matrix_words], column);
+          } else {
+            mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2>(&P[mrg32k3a_matrix_words], column);
+          }
         }
       }
-    }
+    };
+    powers_of(powers, threads);  // A^(np i)
     jumps.lane_words[c].assign(static_cast<std::size_t>(mrg32k3a_matrix_words) * jumps.padded, 0);
     for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
       for (int i = 0; i < threads; ++i) {
@@ -132,6 +145,19 @@ static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np, int threads) {
           jumps.run_words[c][mrg32k3a_neighbour_jumps::run_word(group_threads, w) + i] =
               powers[mrg32k3a_matrix_words * std::min(i * run, threads) + w];
         }
+      }
+    }
+    std::vector<unsigned int>& block_powers = jumps.block_powers[c];
+    block_powers.assign(static_cast<std::size_t>(mrg32k3a_matrix_words) * (mrg32k3a_max_group_threads + 1), 0);
+    for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
+      block_powers[w] = powers[w];
+      block_powers[mrg32k3a_matrix_words + w] = powers[mrg32k3a_matrix_words * threads + w];
+    }
+    powers_of(block_powers, mrg32k3a_max_group_threads);  // A^(np threads i)
+    jumps.block_words[c].assign(static_cast<std::size_t>(mrg32k3a_matrix_words) * mrg32k3a_max_group_threads, 0);
+    for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
+      for (int i = 0; i < mrg32k3a_max_group_threads; ++i) {
+        jumps.block_words[c][w * mrg32k3a_max_group_threads + i] = block_powers[mrg32k3a_matrix_words * i + w];
       }
     }
   }
@@ -398,23 +424,15 @@ HWY_INLINE void steps(lane_vector (&v1)[vectors][3], lane_vector (&v2)[vectors][
 constexpr int lanes_per_vector() { return static_cast<int>(hn::MaxLanes(lane_tag())); }
 constexpr int threads_per_group() { return lanes_per_vector() * vectors; }
 
-// The lanes of a group of a block whose thread 0 has the state s1, s2, all
-// at once: for `consecutive` threads, lane i gets A^(np (first + i)) times
-// that state; otherwise the lanes start runs of ceil(B / group threads)
-// threads, lane i at thread i ceil(...). Lanes past the block's threads get
-// states that nothing stores.
-void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int first,
-                bool consecutive, lane_group& group) {
+// The lanes of a group from the state s1, s2, all at once: lane i gets the
+// jump whose word w is words(c, w)[i] for component c, times that state.
+template <class Words>
+HWY_INLINE void load_group(const unsigned int* s1, const unsigned int* s2, Words words, lane_group& group) {
   constexpr int lanes = lanes_per_vector();
-  const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
   for (int v = 0; v < vectors; ++v) {
     lane_vector A[2][mrg32k3a_matrix_words];
     for (int c = 0; c < 2; ++c) {
-      for (int w = 0; w < mrg32k3a_matrix_words; ++w) {
-        const std::uint64_t* words = consecutive ? jumps.words(c, w, first + v * lanes)
-                                                 : jumps.run_lane_words(c, lanes * vectors, w) + v * lanes;
-        A[c][w] = hn::LoadU(lane_tag(), words);
-      }
+      for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[c][w] = hn::LoadU(lane_tag(), words(c, w) + v * lanes);
     }
     for (int w = 0; w < 3; ++w) {
       group.v1[v][w] = mrg32k3a_vector::set(s1[w]);
@@ -422,6 +440,15 @@ void load_group(const mrg32k3a_lane_launch& launch, const unsigned int* s1, cons
     }
     apply_jumps<mrg32k3a_vector>(A[0], A[1], group.v1[v], group.v2[v]);
   }
+}
+
+// The lanes of a group of a block whose thread 0 has the state s1, s2: lane
+// i at thread first + i. Lanes past the block's threads get states that
+// nothing stores.
+void load_threads(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2, int first,
+                  lane_group& group) {
+  const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
+  load_group(s1, s2, [&](int c, int w) { return jumps.words(c, w, first); }, group);
 }
 
 // The threads of a block from t0 that a group takes.
@@ -577,7 +604,7 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   T spare[max_group_threads];
   for (unsigned int t0 = first; t0 < last; t0 += static_cast<unsigned int>(threads_per_group())) {
     const int threads = threads_from(B, t0);
-    load_group(launch, start1, start2, static_cast<int>(t0), true, group);
+    load_threads(launch, start1, start2, static_cast<int>(t0), group);
     const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
     if (threads == threads_per_group()) {
       // A full group stores its vectors straight to the result; a normal
@@ -618,81 +645,123 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
 
 // Direct layout with few values per thread. The np B values of a block are
 // np B consecutive sequence positions (thread t's value k is position
-// np t + k), so each lane takes a run of consecutive positions from a single
-// start state, rather than every thread needing its own, and the values are
-// formed thread by thread from the combined outputs afterwards.
+// np t + k), so lanes take runs of consecutive positions from a single start
+// state, rather than every thread needing its own, and the values are formed
+// thread by thread from the combined outputs afterwards. A run of blocks goes
+// in rounds of a whole block a lane; what is left of it, fewer blocks than a
+// group has lanes, goes block by block, the lanes taking parts of a block.
 
+// Combined outputs of a block's positions, and of the one after them: the
+// angle of a last pair when np is odd. Whole-block lanes store them block
+// after block; the last lanes' runs within a block may reach past them, by
+// less than a run for each lane.
+constexpr int by_positions_outputs = mrg32k3a_by_positions_max + max_group_threads * mrg32k3a_by_positions_max_np + 1;
+
+inline int block_outputs(const mrg32k3a_lane_launch& launch) { return launch.np * static_cast<int>(blockDim.x) + 1; }
+
+// Whether a round's outputs fit in by_positions_outputs.
+inline bool whole_block_lanes(const mrg32k3a_lane_launch& launch) {
+  return threads_per_group() * block_outputs(launch) <= by_positions_outputs;
+}
+
+// The `count` steps of every lane of the group to z, lane i's at
+// z[i run + step].
+HWY_INLINE void lane_runs(lane_group& group, int count, int run, std::uint64_t* z) {
+  constexpr int lanes = lanes_per_vector();
+  HWY_ALIGN std::uint64_t outputs[max_group_threads] = {};
+  steps(group.v1, group.v2, count, [&](int step, int v, lane_vector at_step) {
+    hn::Store(at_step, lane_tag(), outputs);
+    for (int i = 0; i < lanes; ++i) z[(v * lanes + i) * run + step] = outputs[i];
+  });
+}
+
+// The outputs of the block whose thread 0 has the state s1, s2.
+void block_positions(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2,
+                     std::uint64_t* z) {
+  constexpr int group_threads = threads_per_group();
+  const int run_threads = (static_cast<int>(blockDim.x) + group_threads - 1) / group_threads;
+  const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
+  lane_group group;
+  load_group(s1, s2, [&](int c, int w) { return jumps.run_lane_words(c, group_threads, w); }, group);
+  const int run = run_threads * launch.np;  // lane i starts at thread i run_threads
+  lane_runs(group, run + 1, run, z);
+}
+
+// The outputs of a round: as many blocks as a group has lanes, from the one
+// whose thread 0 has the state s1, s2 on, block i's at z + i block_outputs().
+void round_positions(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2,
+                     std::uint64_t* z) {
+  const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
+  lane_group group;
+  load_group(s1, s2, [&](int c, int w) { return jumps.block_lane_words(c, w); }, group);
+  lane_runs(group, block_outputs(launch), block_outputs(launch), z);
+}
+
+// The values of a block from its positions' outputs z.
 template <distribution_types D, typename T>
-void direct_block_by_positions(const mrg32k3a_lane_launch& launch, unsigned long long block,
-                               const unsigned int* start1, const unsigned int* start2) {
+void block_values(const mrg32k3a_lane_launch& launch, unsigned long long block, const std::uint64_t* z) {
   T* const out = static_cast<T*>(launch.out);
   const int B = static_cast<int>(blockDim.x);
   const int np = launch.np;
   constexpr int lanes = lanes_per_vector();
   constexpr int group_threads = threads_per_group();
-  const int run_threads = (B + group_threads - 1) / group_threads;  // lane i starts at thread i run_threads
-  // Combined outputs of the block's positions, and of the one after them:
-  // the angle of a last pair when np is odd. The last lanes' runs may reach
-  // past them, by less than a run for each lane.
-  HWY_ALIGN std::uint64_t z[mrg32k3a_by_positions_max + max_group_threads * mrg32k3a_by_positions_max_np + 1];
-  lane_group group;
-  load_group(launch, start1, start2, 0, false, group);
-  const int run = run_threads * np;
-  HWY_ALIGN std::uint64_t outputs[max_group_threads] = {};
-  steps(group.v1, group.v2, run + 1, [&](int step, int v, lane_vector at_step) {
-    hn::Store(at_step, lane_tag(), outputs);
-    for (int i = 0; i < lanes; ++i) z[(v * lanes + i) * run + step] = outputs[i];
-  });
-
   // Thread t's value k from position np t + k, a group of threads at a time.
   const unsigned int base = static_cast<unsigned int>(np) * static_cast<unsigned int>(B) * static_cast<unsigned int>(block);
+  const auto to = [&](int k, int t0) {
+    return out + static_cast<int>(base + static_cast<unsigned int>(k * B + t0));
+  };
   const hn::RebindToSigned<lane_tag> indices;
   const auto lane_offsets = hn::Mul(hn::Iota(indices, 0), hn::Set(indices, np));  // np i for lane i
-  HWY_ALIGN T values[2][max_group_threads];
-  for (int t0 = 0; t0 < B; t0 += group_threads) {
-    const int threads = std::min(group_threads, B - t0);
-    const bool full = threads == group_threads;
-    const auto outputs_at = [&](int k, int v) {
-      const int t = t0 + v * lanes;
-      if (!full) {  // lanes past the block's last thread repeat it
+  const int full_threads = B / group_threads * group_threads;
+  with_store(launch.stream, [&](auto store_values) {
+    for (int t0 = 0; t0 < full_threads; t0 += group_threads) {
+      position_values<D, T>(
+          np,
+          [&](int k, int v) {
+            if (np == 1) return hn::LoadU(lane_tag(), z + t0 + v * lanes + k);
+            return hn::GatherIndex(lane_tag(), z, hn::Add(lane_offsets, hn::Set(indices, np * (t0 + v * lanes) + k)));
+          },
+          [&](int k, int v, auto x) { store_values(x, to(k, t0) + v * lanes); });
+    }
+  });
+  if (full_threads == B) return;
+  // The last, partial group: its lanes past the block's last thread repeat
+  // it, and its values go through a buffer.
+  HWY_ALIGN T values[mrg32k3a_by_positions_max_np][max_group_threads];
+  position_values<D, T>(
+      np,
+      [&](int k, int v) {
         HWY_ALIGN std::uint64_t at[HWY_MAX_BYTES / sizeof(std::uint64_t)] = {};
-        for (int i = 0; i < lanes; ++i) at[i] = z[np * std::min(t + i, B - 1) + k];
+        for (int i = 0; i < lanes; ++i) at[i] = z[np * std::min(full_threads + v * lanes + i, B - 1) + k];
         return hn::Load(lane_tag(), at);
+      },
+      [&](int k, int v, auto x) { hn::Store(x, hn::DFromV<decltype(x)>(), values[k] + v * lanes); });
+  const int rest = B - full_threads;  // the partial group's threads
+  for (int k = 0; k < np; ++k) std::copy(values[k], values[k] + rest, to(k, full_threads));
+}
+
+// Blocks block .. block + count - 1 of a run, the first one's thread 0 at
+// the state s1, s2.
+template <distribution_types D, typename T>
+void by_positions_blocks(const mrg32k3a_lane_launch& launch, unsigned long long block, unsigned long long count,
+                         unsigned int* s1, unsigned int* s2) {
+  constexpr int group_threads = threads_per_group();
+  const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
+  HWY_ALIGN std::uint64_t z[by_positions_outputs];
+  for (const unsigned long long last = block + count; block < last;) {
+    if (last - block >= group_threads && whole_block_lanes(launch)) {
+      round_positions(launch, s1, s2, z);
+      for (int i = 0; i < group_threads; ++i) block_values<D, T>(launch, block + i, z + i * block_outputs(launch));
+      block += group_threads;
+      if (block < last) {
+        apply_jumps<mrg32k3a_scalar>(jumps.block_power(0, group_threads), jumps.block_power(1, group_threads), s1, s2);
       }
-      if (np == 1) return hn::LoadU(lane_tag(), z + t + k);
-      return hn::GatherIndex(lane_tag(), z, hn::Add(lane_offsets, hn::Set(indices, np * t + k)));
-    };
-    const auto to = [&](int k) { return out + static_cast<int>(base + static_cast<unsigned int>(k * B + t0)); };
-    const auto store = [&](int k, int slot, int v, auto x) {
-      if (full) {
-        with_store(launch.stream, [&](auto store_values) { store_values(x, to(k) + v * lanes); });
-      } else {
-        hn::Store(x, hn::DFromV<decltype(x)>(), values[slot] + v * lanes);
-      }
-    };
-    for (int k = 0; k < np; ++k) {
-      if (D == NORMAL && k % 2 == 1) continue;  // made with the pair at k - 1
-#pragma GCC unroll 1
-      for (int v = 0; v < vectors; ++v) {
-        if constexpr (D == UNIFORM) {
-          store(k, 0, v, mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs_at(k, v)));
-        } else if constexpr (D == EXPONENTIAL) {
-          store(k, 0, v, mrg32k3a_exponential<mrg32k3a_vector, T>(outputs_at(k, v)));
-        } else {
-          static_assert(D == NORMAL, "unknown distribution");
-          const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(outputs_at(k, v));
-          auto cosine = log_u1;
-          const auto sine = mrg32k3a_polar<mrg32k3a_vector, T>(
-              log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(outputs_at(k + 1, v)), cosine);
-          store(k, 0, v, sine);
-          if (k + 1 < np) store(k + 1, 1, v, cosine);
-        }
-      }
-      if (!full) {
-        for (int i = 0; i < threads; ++i) to(k)[i] = values[0][i];
-        if (D == NORMAL && k + 1 < np) {
-          for (int i = 0; i < threads; ++i) to(k + 1)[i] = values[1][i];
-        }
+    } else {
+      block_positions(launch, s1, s2, z);
+      block_values<D, T>(launch, block, z);
+      block += 1;
+      if (block < last) {
+        apply_jumps<mrg32k3a_scalar>(jumps.power(0, jumps.threads), jumps.power(1, jumps.threads), s1, s2);
       }
     }
   }
@@ -722,7 +791,7 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       return;
     }
     const int threads = threads_from(B, t0);
-    load_group(launch, start1, start2, static_cast<int>(t0), true, group);
+    load_threads(launch, start1, start2, static_cast<int>(t0), group);
     for (int chunk = 0; chunk < chunks; ++chunk) {
       for (int r = 0; r < staged_chunk; ++r) draw_group<D, T>(group, chunk * staged_chunk + r, tile[r], spare);
       for (int i = 0; i < threads; ++i) {
@@ -747,7 +816,7 @@ void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int cou
   lane_group group;
   HWY_ALIGN std::uint64_t words[max_group_threads];
   for (int t0 = 0; t0 < count; t0 += group_threads) {
-    load_group(launch, s1, s2, t0, true, group);
+    load_threads(launch, s1, s2, t0, group);
     for (int w = 0; w < 3; ++w) {
       for (int c = 0; c < 2; ++c) {
         for (int v = 0; v < vectors; ++v) hn::Store((c == 0 ? group.v1 : group.v2)[v][w], lane_tag(), words + v * lanes);
@@ -770,20 +839,22 @@ void run_blocks(const void* closure, unsigned long long first, unsigned long lon
   unsigned int s1[3];
   unsigned int s2[3];
   mrg32k3a_position(launch.np, blockDim.x * static_cast<unsigned int>(block), s1, s2);
-  for (unsigned long long part = first; part < first + count; ++part) {
-    if (part / parts != block) {
-      const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
-      apply_jumps<mrg32k3a_scalar>(jumps.power(0, jumps.threads), jumps.power(1, jumps.threads), s1, s2);
-      block = part / parts;
-    }
-    if constexpr (staged) {
-      staged_block<D, T>(launch, block, s1, s2);
-    } else if (launch.by_positions) {
-      direct_block_by_positions<D, T>(launch, block, s1, s2);
-    } else {
-      const auto in_block = static_cast<unsigned int>(part % parts);
-      direct_block<D, T>(launch, block, s1, s2, in_block * mrg32k3a_part_threads,
-                         std::min(blockDim.x, (in_block + 1) * mrg32k3a_part_threads));
+  if (!staged && launch.by_positions) {  // one part a block
+    by_positions_blocks<D, T>(launch, block, count, s1, s2);
+  } else {
+    for (unsigned long long part = first; part < first + count; ++part) {
+      if (part / parts != block) {
+        const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
+        apply_jumps<mrg32k3a_scalar>(jumps.power(0, jumps.threads), jumps.power(1, jumps.threads), s1, s2);
+        block = part / parts;
+      }
+      if constexpr (staged) {
+        staged_block<D, T>(launch, block, s1, s2);
+      } else {
+        const auto in_block = static_cast<unsigned int>(part % parts);
+        direct_block<D, T>(launch, block, s1, s2, in_block * mrg32k3a_part_threads,
+                           std::min(blockDim.x, (in_block + 1) * mrg32k3a_part_threads));
+      }
     }
   }
   if (launch.stream) hwy::FlushStream();  // the streamed values are in memory before the launch ends

@@ -23,12 +23,14 @@ struct lane_case {
   int nb, nt, np;  // nt == 1: staged layout
 };
 
-// Shapes that fill no vector, odd counts, staged tails, a small launch, and
-// blocks whose last part (of 16 threads) is short.
+// Shapes that fill no vector, odd counts, staged tails, a small launch,
+// blocks whose last part (of 16 threads) is short, and runs of blocks with
+// few values a thread: a lane a block with blocks left over, and blocks too
+// large for that.
 const lane_case cases[] = {
     {1, 2, 1},  {1, 1, 1},  {3, 2, 5},  {2, 3, 7},   {4, 5, 2},    {2, 65, 3},   {3, 64, 16},
     {256, 64, 1}, {5, 17, 9}, {3, 1, 1000}, {5, 1, 16}, {2, 1, 2047}, {4, 1, 4096}, {7, 1, 33},
-    {3, 65, 20},
+    {3, 65, 20}, {19, 5, 3}, {20, 64, 8}, {9, 100, 7},
 };
 
 std::size_t elements(const lane_case& c) {
