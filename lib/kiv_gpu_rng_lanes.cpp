@@ -906,7 +906,7 @@ void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
   const long long block_values = writes ? 1ll * np * threads : 1;
   const long long bytes = 1ll * nb * block_values * static_cast<long long>(sizeof(T));
   int workers = 1;
-  const bool stream = !staged && writes && bytes >= kiv_lanes_stream_bytes &&
+  const bool stream = !staged && kiv_lanes_streams(D) && writes && bytes >= kiv_lanes_stream_bytes &&
                       cudaDeviceGetAttribute(&workers, cudaDevAttrMultiProcessorCount, 0) == cudaSuccess &&
                       workers >= kiv_lanes_stream_workers;
   const bool by_positions = !staged && mrg32k3a_by_positions(np, static_cast<unsigned int>(threads));

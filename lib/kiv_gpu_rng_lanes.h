@@ -14,6 +14,12 @@
 constexpr long long kiv_lanes_stream_bytes = 16ll << 20;
 constexpr int kiv_lanes_stream_workers = 8;
 
+// Exponential values never stream: on AMD Zen 3 with 15 workers, ordinary
+// stores made them about 10 % faster in nearly every paired run, float and
+// double, at every size measured, while uniform and normal values gained
+// from streaming. We found no reason in the kernels.
+constexpr bool kiv_lanes_streams(distribution_types D) { return D != EXPONENTIAL; }
+
 // A launch of nb blocks of `threads` threads with np values each, in the
 // direct layout or in the staged one (elements below N); the same
 // configuration checks and errors as the one-thread kernels' launch.

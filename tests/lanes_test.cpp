@@ -156,9 +156,10 @@ TEST(Lanes, NormalAndExponentialWithinTheirUlpsOfTheCLibrary) {
 }
 
 // Launches large enough, on enough workers, to stream their result past the
-// caches, into memory aligned for whole vectors, for 16-byte pieces only (as
-// from malloc), and for neither: the same values as a launch that does not
-// stream, and nothing written outside the result.
+// caches (where kiv_lanes_streams lets them), into memory
+// aligned for whole vectors, for 16-byte pieces only (as from malloc), and
+// for neither: the same values as a launch that does not stream, and
+// nothing written outside the result.
 template <typename T>
 void check_streamed(distribution_types distribution) {
   const int nb = 256, nt = 64;
