@@ -400,6 +400,11 @@ HWY_INLINE void apply_jumps(const typename L::word* A1, const typename L::word* 
   mrg32k3a_fold_apply<mrg32k3a_m2, mrg32k3a_fold2, L>(A2, v2);
 }
 
+// A block's thread-0 state s1, s2 moved on to the next block's.
+HWY_INLINE void to_next_block(const mrg32k3a_neighbour_jumps& jumps, unsigned int* s1, unsigned int* s2) {
+  apply_jumps<mrg32k3a_scalar>(jumps.power(0, jumps.threads), jumps.power(1, jumps.threads), s1, s2);
+}
+
 // `count` steps of every vector of a group's words, out(k, v, z) taking
 // vector v's combined outputs of step k. Three steps at a time keep the words
 // in place (mrg32k3a_next_in_place): copied from step to step, they cost a
@@ -760,9 +765,7 @@ void by_positions_blocks(const mrg32k3a_lane_launch& launch, unsigned long long 
       block_positions(launch, s1, s2, z);
       block_values<D, T>(launch, block, z);
       block += 1;
-      if (block < last) {
-        apply_jumps<mrg32k3a_scalar>(jumps.power(0, jumps.threads), jumps.power(1, jumps.threads), s1, s2);
-      }
+      if (block < last) to_next_block(jumps, s1, s2);
     }
   }
 }
@@ -844,8 +847,7 @@ void run_blocks(const void* closure, unsigned long long first, unsigned long lon
   } else {
     for (unsigned long long part = first; part < first + count; ++part) {
       if (part / parts != block) {
-        const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
-        apply_jumps<mrg32k3a_scalar>(jumps.power(0, jumps.threads), jumps.power(1, jumps.threads), s1, s2);
+        to_next_block(*launch.jumps, s1, s2);
         block = part / parts;
       }
       if constexpr (staged) {
