@@ -4,8 +4,8 @@
 #pragma once
 
 #include "kiv_gpu_rng_lib.h"
+#include "kiv_mrg32k3a_host.h"
 
-constexpr int mrg32k3a_matrix_words = 9;
 constexpr int mrg32k3a_table_matrices = 148;
 constexpr int mrg32k3a_table_words = mrg32k3a_table_matrices * mrg32k3a_matrix_words;  // 1332
 
