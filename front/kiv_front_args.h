@@ -8,34 +8,7 @@
 #include <cstddef>
 #include <string>
 
-// The classes a front can hand over. Only the numeric ones carry data.
-enum class kiv_front_class {
-  double_class,
-  single_class,
-  int8_class,
-  uint8_class,
-  int16_class,
-  uint16_class,
-  int32_class,
-  uint32_class,
-  int64_class,
-  uint64_class,
-  logical_class,
-  char_class,
-  other_class,  // cell, struct, function handle, object, ...
-};
-
-// One argument as the front sees it. `data` points at `count` elements of
-// `value_class` (real part only) when the class is numeric, the value is
-// full (not sparse) and real; it is not read otherwise.
-struct kiv_front_value {
-  kiv_front_class value_class = kiv_front_class::other_class;
-  const char* class_name = "";  // the host's own name of the class, for messages
-  bool complex = false;
-  bool sparse = false;
-  std::size_t count = 0;
-  const void* data = nullptr;
-};
+#include "kiv_front_values.h"
 
 struct kiv_front_arguments {
   int inputs = 0;
@@ -102,5 +75,27 @@ kiv_front_refusal kiv_front_generate_through_buffer(const kiv_front_request& req
 template <typename T>
 kiv_front_refusal kiv_front_generate_in_place(const kiv_front_request& request, kiv_front_launch<T> launch,
                                               T* result);
+
+// One staged launch (nt == 1) from a seeding: nb * np values, element i of
+// them holding position offset + i, written from element `first` on.
+struct kiv_front_staged_launch {
+  unsigned int seed1[3] = {0, 0, 0};
+  unsigned int seed2[3] = {0, 0, 0};
+  unsigned long long offset = 0;  // below 2^63
+  int nb = 0;
+  int np = 0;
+  std::size_t first = 0;
+};
+
+// Whether launches write straight into host memory (the CPU stand-in, an
+// integrated device) rather than through a device buffer.
+bool kiv_front_device_works_in_host_memory();
+
+// Runs the launches into `result`, `elements` values that they fill between
+// them: in place where the device works in host memory, otherwise through
+// one device buffer copied into `result`. The same refusals as above.
+template <typename T>
+kiv_front_refusal kiv_front_generate_staged(const kiv_front_staged_launch* launches, int launch_count,
+                                            std::size_t elements, kiv_front_launch<T> launch, T* result);
 
 std::string kiv_front_out_of_memory_message(std::size_t bytes, const char* what);

@@ -15,13 +15,27 @@ std::size_t result_bytes(const kiv_front_request& request, std::size_t element_b
   return static_cast<std::size_t>(1LL * request.m * request.n) * element_bytes;
 }
 
-void seed(const kiv_front_request& request) {
-  unsigned int seed1[3] = {request.seed1[0], request.seed1[1], request.seed1[2]};
-  unsigned int seed2[3] = {request.seed2[0], request.seed2[1], request.seed2[2]};
-  kiv_gpu_mrg32k3a_init(seed1, seed2, request.offset);
+void seed(const unsigned int* words1, const unsigned int* words2, unsigned long long offset) {
+  unsigned int seed1[3] = {words1[0], words1[1], words1[2]};
+  unsigned int seed2[3] = {words2[0], words2[1], words2[2]};
+  kiv_gpu_mrg32k3a_init(seed1, seed2, offset);
 }
 
-bool device_works_in_host_memory() {
+void seed(const kiv_front_request& request) { seed(request.seed1, request.seed2, request.offset); }
+
+template <typename T>
+void run_staged(const kiv_front_staged_launch* launches, int launch_count, kiv_front_launch<T> launch, T* device) {
+  for (int k = 0; k < launch_count; ++k) {
+    const kiv_front_staged_launch& staged = launches[k];
+    if (staged.nb == 0 || staged.np == 0) continue;
+    seed(staged.seed1, staged.seed2, staged.offset);
+    launch(staged.nb, 1, staged.np, device + staged.first);
+  }
+}
+
+}  // namespace
+
+bool kiv_front_device_works_in_host_memory() {
   int integrated = 0;
   int can_map = 0;
   if (cudaDeviceGetAttribute(&integrated, cudaDevAttrIntegrated, 0) != cudaSuccess ||
@@ -32,16 +46,15 @@ bool device_works_in_host_memory() {
   return integrated != 0 && can_map != 0;
 }
 
-}  // namespace
-
 std::string kiv_front_out_of_memory_message(std::size_t bytes, const char* what) {
   return std::string("cannot allocate ") + std::to_string(bytes) + " bytes " + what;
 }
 
-template <typename T>
-kiv_front_refusal kiv_front_generate_through_buffer(const kiv_front_request& request, kiv_front_launch<T> launch,
-                                                    T* result) {
-  const std::size_t bytes = result_bytes(request, sizeof(T));
+namespace {
+
+// `run(device)` fills `bytes` of device memory, then they are copied into `result`.
+template <typename T, typename Run>
+kiv_front_refusal through_buffer(std::size_t bytes, T* result, const Run& run) {
   T* device = nullptr;
   const cudaError_t allocated = cudaMalloc(&device, bytes);
   if (allocated != cudaSuccess) {
@@ -49,28 +62,23 @@ kiv_front_refusal kiv_front_generate_through_buffer(const kiv_front_request& req
     if (allocated == cudaErrorMemoryAllocation) failure.mnemonic = "outOfMemory";
     return failure;
   }
-  seed(request);
-  launch(kiv_front_blocks, kiv_front_threads, request.np, device);
+  run(device);
   const cudaError_t copied = cudaMemcpy(result, device, bytes, cudaMemcpyDeviceToHost);
   cudaFree(device);
   if (copied != cudaSuccess) return device_failure("cannot copy the result from the device", copied);
   return success();
 }
 
-template <typename T>
-kiv_front_refusal kiv_front_generate_in_place(const kiv_front_request& request, kiv_front_launch<T> launch,
-                                              T* result) {
-  const std::size_t bytes = result_bytes(request, sizeof(T));
-  if (bytes == 0 || !device_works_in_host_memory()) {
-    return kiv_front_generate_through_buffer(request, launch, result);
-  }
+// `run(device)` fills `bytes` of `result` mapped for the device, so that its
+// pages are first touched by the threads that fill them.
+template <typename T, typename Run>
+kiv_front_refusal mapped(std::size_t bytes, T* result, const Run& run) {
   const cudaError_t registered = cudaHostRegister(result, bytes, cudaHostRegisterMapped);
   if (registered != cudaSuccess) return device_failure("cannot map the result for the device", registered);
   T* device = nullptr;
   cudaError_t error = cudaHostGetDevicePointer(reinterpret_cast<void**>(&device), result, 0);
   if (error == cudaSuccess) {
-    seed(request);
-    launch(kiv_front_blocks, kiv_front_threads, request.np, device);
+    run(device);
     error = cudaDeviceSynchronize();  // the launch is asynchronous on a device
   }
   cudaHostUnregister(result);
@@ -78,6 +86,43 @@ kiv_front_refusal kiv_front_generate_in_place(const kiv_front_request& request, 
   return success();
 }
 
+}  // namespace
+
+template <typename T>
+kiv_front_refusal kiv_front_generate_through_buffer(const kiv_front_request& request, kiv_front_launch<T> launch,
+                                                    T* result) {
+  return through_buffer(result_bytes(request, sizeof(T)), result, [&](T* device) {
+    seed(request);
+    launch(kiv_front_blocks, kiv_front_threads, request.np, device);
+  });
+}
+
+template <typename T>
+kiv_front_refusal kiv_front_generate_in_place(const kiv_front_request& request, kiv_front_launch<T> launch,
+                                              T* result) {
+  const std::size_t bytes = result_bytes(request, sizeof(T));
+  if (bytes == 0 || !kiv_front_device_works_in_host_memory()) {
+    return kiv_front_generate_through_buffer(request, launch, result);
+  }
+  return mapped(bytes, result, [&](T* device) {
+    seed(request);
+    launch(kiv_front_blocks, kiv_front_threads, request.np, device);
+  });
+}
+
+template <typename T>
+kiv_front_refusal kiv_front_generate_staged(const kiv_front_staged_launch* launches, int launch_count,
+                                            std::size_t elements, kiv_front_launch<T> launch, T* result) {
+  const std::size_t bytes = elements * sizeof(T);
+  if (bytes == 0) return success();
+  const auto run = [&](T* device) { run_staged(launches, launch_count, launch, device); };
+  return kiv_front_device_works_in_host_memory() ? mapped(bytes, result, run) : through_buffer(bytes, result, run);
+}
+
+template kiv_front_refusal kiv_front_generate_staged<float>(const kiv_front_staged_launch*, int, std::size_t,
+                                                            kiv_front_launch<float>, float*);
+template kiv_front_refusal kiv_front_generate_staged<double>(const kiv_front_staged_launch*, int, std::size_t,
+                                                             kiv_front_launch<double>, double*);
 template kiv_front_refusal kiv_front_generate_through_buffer<float>(const kiv_front_request&, kiv_front_launch<float>,
                                                                     float*);
 template kiv_front_refusal kiv_front_generate_through_buffer<double>(const kiv_front_request&,

@@ -1,0 +1,54 @@
+// Octave values described for the shared decoders, Octave errors for their
+// refusals, and result buffers that become Octave arrays without a copy.
+#pragma once
+
+#include <octave/oct.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "kiv_front_args.h"
+
+// The decoder reads the data of an argument while the call runs; values
+// that Octave converts (ranges, for one) live here until then.
+struct kiv_octave_described {
+  kiv_front_value value;
+  std::string class_name;
+  std::string text;  // of a char value
+  std::shared_ptr<void> kept;
+};
+
+// Describes args(index), or leaves `described` as no value past the end.
+void kiv_octave_describe(const octave_value_list& args, int index, kiv_octave_described& described);
+
+// Raises the refusal as an Octave error `<function>:<mnemonic>`.
+[[noreturn]] void kiv_octave_raise(const char* function, const kiv_front_refusal& refusal);
+
+// An Array built over a buffer frees it with its own allocator, so the
+// buffer comes from the same one.
+template <typename T>
+using kiv_octave_allocator = std::allocator<T>;
+static_assert(std::is_same<Array<double>, Array<double, kiv_octave_allocator<double>>>::value,
+              "Octave's arrays must free the result with the allocator it came from");
+
+template <typename T>
+struct kiv_octave_buffer_release {
+  std::size_t count;
+  void operator()(T* buffer) const { kiv_octave_allocator<T>().deallocate(buffer, count); }
+};
+
+// A result buffer of `count` elements, not zeroed: the kernels write every
+// element, and the threads that fill the pages are the first to touch them.
+// Raises `<function>:outOfMemory` when there is no room.
+template <typename T>
+std::unique_ptr<T, kiv_octave_buffer_release<T>> kiv_octave_result_buffer(const char* function, std::size_t count) {
+  std::unique_ptr<T, kiv_octave_buffer_release<T>> buffer(nullptr, kiv_octave_buffer_release<T>{count});
+  try {
+    buffer.reset(kiv_octave_allocator<T>().allocate(count));
+  } catch (const std::bad_alloc&) {
+    kiv_octave_raise(function, {"outOfMemory", kiv_front_out_of_memory_message(count * sizeof(T), "for the result")});
+  }
+  return buffer;
+}
