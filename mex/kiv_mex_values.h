@@ -1,0 +1,18 @@
+// mxArrays described for the shared decoders, and MEX errors for their
+// refusals.
+#pragma once
+
+#include <string>
+
+#include "mex.h"
+
+#include "kiv_front_args.h"
+
+// `scalar` holds the value of a one-element double: Octave keeps integer
+// literals such as 776627963145224192 in a form of its own whose data is not
+// a double, while mxGetScalar always gives the double. `text` holds the
+// characters of a char value. Both must outlive the description.
+kiv_front_value kiv_mex_describe(int nrhs, const mxArray* prhs[], int index, double& scalar, std::string* text = nullptr);
+
+// Raises the refusal as a MATLAB error `<function>:<mnemonic>`; does not return.
+void kiv_mex_raise(const char* function, const kiv_front_refusal& refusal);
