@@ -1,0 +1,118 @@
+#include "kiv_stream.h"
+
+#include <initializer_list>
+
+#include "kiv_mrg32k3a_host.h"
+
+namespace {
+
+constexpr int stream_jump_bits = 63;     // index - 1 < 2^63
+constexpr int substream_jump_bits = 51;  // substream - 1 < 2^51
+constexpr int stream_spacing_log2 = 127;
+constexpr int substream_spacing_log2 = 76;
+constexpr int half_way_log2 = 63;
+
+struct matrix {
+  unsigned int words[mrg32k3a_matrix_words];
+};
+
+template <unsigned int M>
+matrix squared(const matrix& a) {
+  matrix product;
+  mrg32k3a_host_matrix_product(a.words, a.words, product.words, M);
+  return product;
+}
+
+// A^(2^(first + i)) for i = 0 .. count - 1, each the square of the last.
+template <unsigned int M, int first, int count>
+struct power_ladder {
+  matrix rungs[count];
+  explicit power_ladder(const unsigned int (&step)[mrg32k3a_matrix_words]) {
+    matrix a;
+    for (int w = 0; w < mrg32k3a_matrix_words; ++w) a.words[w] = step[w];
+    for (int e = 0; e < first; ++e) a = squared<M>(a);
+    for (int i = 0; i < count; ++i, a = squared<M>(a)) rungs[i] = a;
+  }
+  // v <- A^(2^first * times) v, one rung per set bit.
+  void apply(unsigned long long times, unsigned int* v) const {
+    for (int i = 0; times != 0; ++i, times >>= 1) {
+      if (times & 1u) mrg32k3a_host_apply(rungs[i].words, v, M);
+    }
+  }
+};
+
+// Both components' ladders of one spacing, built once per process.
+template <int first, int count>
+struct jumps {
+  power_ladder<mrg32k3a_m1, first, count> component1{mrg32k3a_step1};
+  power_ladder<mrg32k3a_m2, first, count> component2{mrg32k3a_step2};
+  void apply(unsigned long long times, kiv_stream_state_vector& state) const {
+    component1.apply(times, state.v1);
+    component2.apply(times, state.v2);
+  }
+};
+
+const jumps<stream_spacing_log2, stream_jump_bits>& stream_jumps() {
+  static const jumps<stream_spacing_log2, stream_jump_bits> table;
+  return table;
+}
+const jumps<substream_spacing_log2, substream_jump_bits>& substream_jumps() {
+  static const jumps<substream_spacing_log2, substream_jump_bits> table;
+  return table;
+}
+const jumps<half_way_log2, 1>& half_way_jump() {
+  static const jumps<half_way_log2, 1> table;
+  return table;
+}
+
+bool all_zero(const unsigned int* words) { return words[0] == 0 && words[1] == 0 && words[2] == 0; }
+
+}  // namespace
+
+void kiv_stream_reduce(kiv_stream_state_vector& seeds) {
+  for (int w = 0; w < 3; ++w) {
+    seeds.v1[w] %= mrg32k3a_m1;
+    seeds.v2[w] %= mrg32k3a_m2;
+  }
+}
+
+bool kiv_stream_degenerate(const kiv_stream_state_vector& seeds) {
+  kiv_stream_state_vector reduced = seeds;
+  kiv_stream_reduce(reduced);
+  return all_zero(reduced.v1) || all_zero(reduced.v2);
+}
+
+void kiv_stream_start(kiv_stream& stream) {
+  stream.stream_start = stream.seeds;
+  stream_jumps().apply(stream.index - 1, stream.stream_start);
+  kiv_stream_move_to_substream(stream, stream.substream);
+}
+
+void kiv_stream_move_to_substream(kiv_stream& stream, unsigned long long substream) {
+  stream.substream = substream;
+  stream.substream_start = stream.stream_start;
+  substream_jumps().apply(substream - 1, stream.substream_start);
+  stream.position = 0;
+}
+
+kiv_stream_state_vector kiv_stream_half_way(const kiv_stream& stream) {
+  kiv_stream_state_vector state = stream.substream_start;
+  half_way_jump().apply(1, state);
+  return state;
+}
+
+void kiv_stream_to_words(const kiv_stream& stream, unsigned long long* words) {
+  int k = 0;
+  words[k++] = kiv_stream_state_version;
+  for (const unsigned int* part : {stream.seeds.v1, stream.seeds.v2}) {
+    for (int w = 0; w < 3; ++w) words[k++] = part[w];
+  }
+  words[k++] = stream.index;
+  words[k++] = stream.substream;
+  words[k++] = stream.position;
+  for (const kiv_stream_state_vector* cached : {&stream.stream_start, &stream.substream_start}) {
+    for (const unsigned int* part : {cached->v1, cached->v2}) {
+      for (int w = 0; w < 3; ++w) words[k++] = part[w];
+    }
+  }
+}

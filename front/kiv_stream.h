@@ -1,0 +1,49 @@
+// A stream of L'Ecuyer's streams-and-substreams design over the one
+// MRG32k3a sequence: stream k starts (k - 1) * 2^127 steps after the seeds,
+// substream j of it (j - 1) * 2^76 steps after the stream's start, and the
+// stream's position p counts the steps taken inside the substream. Plain
+// host arithmetic, shared by every front.
+#pragma once
+
+constexpr unsigned long long kiv_stream_state_version = 1;
+// The public state: version, seed1 (3 words), seed2 (3), stream index,
+// substream, position.
+constexpr int kiv_stream_state_words = 10;
+// What a stream object keeps: the public state, then the start states of
+// its stream and of its substream (6 words each), so that moving between
+// substreams and drawing need no long jumps.
+constexpr int kiv_stream_words = kiv_stream_state_words + 12;
+constexpr unsigned long long kiv_stream_last_index = 1ull << 63;
+constexpr unsigned long long kiv_stream_last_substream = 1ull << 51;
+
+struct kiv_stream_state_vector {
+  unsigned int v1[3] = {0, 0, 0};
+  unsigned int v2[3] = {0, 0, 0};
+};
+
+struct kiv_stream {
+  kiv_stream_state_vector seeds;  // reduced modulo each component's modulus
+  unsigned long long index = 1;
+  unsigned long long substream = 1;
+  unsigned long long position = 0;
+  kiv_stream_state_vector stream_start;
+  kiv_stream_state_vector substream_start;
+};
+
+// Words below their moduli, by reduction.
+void kiv_stream_reduce(kiv_stream_state_vector& seeds);
+// Whether one component's three words are all zero (after reduction).
+bool kiv_stream_degenerate(const kiv_stream_state_vector& seeds);
+
+// Sets stream_start and substream_start from seeds, index and substream,
+// and moves to position 0. Indices must lie in their ranges.
+void kiv_stream_start(kiv_stream& stream);
+// Moves to position 0 of substream j of the same stream.
+void kiv_stream_move_to_substream(kiv_stream& stream, unsigned long long substream);
+
+// The state at position 2^63 of the substream: the library's seeding
+// reaches offsets below 2^63 only, so positions from 2^63 on are seeded
+// from here.
+kiv_stream_state_vector kiv_stream_half_way(const kiv_stream& stream);
+
+void kiv_stream_to_words(const kiv_stream& stream, unsigned long long* words);  // kiv_stream_words of them

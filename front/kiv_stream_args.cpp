@@ -1,0 +1,442 @@
+#include "kiv_stream_args.h"
+
+#include <cmath>
+#include <limits>
+
+#include "kiv_mrg32k3a_host.h"
+
+namespace {
+
+constexpr double two_to_64 = 18446744073709551616.0;
+constexpr unsigned long long max_words = std::numeric_limits<unsigned long long>::max();
+
+kiv_stream_decoded refuse(const char* mnemonic, std::string message) {
+  kiv_stream_decoded decoded;
+  decoded.refusal = {mnemonic, std::move(message)};
+  return decoded;
+}
+
+// A whole number as sign and magnitude; floating-point values must be
+// integers, below 2^64 in magnitude. Returns why not, or an empty string.
+std::string whole_number(const char* name, const kiv_front_value& value, kiv_front_number& x) {
+  std::string why = kiv_front_numeric_refusal(name, value);
+  if (why.empty() && value.count != 1) {
+    why = std::string(name) + " must be a scalar, got " + std::to_string(value.count) + " elements";
+  }
+  if (!why.empty()) return why;
+  x = kiv_front_element(value, 0);
+  if (!x.floating) return {};
+  if (!std::isfinite(x.real) || std::trunc(x.real) != x.real || std::fabs(x.real) >= two_to_64) {
+    return std::string(name) + " must be a whole number, got " + kiv_front_number_text(x);
+  }
+  x.negative = x.real < 0;
+  x.magnitude = static_cast<unsigned long long>(std::fabs(x.real));
+  x.floating = false;
+  return {};
+}
+
+// A whole number in [low, high].
+bool counted(const char* name, const char* mnemonic, const kiv_front_value& value, unsigned long long low,
+             unsigned long long high, const std::string& range_text, unsigned long long& result,
+             kiv_stream_decoded& refusal) {
+  kiv_front_number x;
+  std::string why = whole_number(name, value, x);
+  if (why.empty() && ((x.negative && x.magnitude != 0) || x.magnitude < low || x.magnitude > high)) {
+    why = std::string(name) + " must be a whole number from " + range_text + ", got " + kiv_front_number_text(x);
+  }
+  if (!why.empty()) {
+    refusal = refuse(mnemonic, why);
+    return false;
+  }
+  result = x.magnitude;
+  return true;
+}
+
+bool decode_index(const kiv_front_value& value, kiv_stream& stream, kiv_stream_decoded& refusal) {
+  return counted("StreamIndex", "streamIndex", value, 1, kiv_stream_last_index, "1 to 2^63", stream.index, refusal);
+}
+
+bool decode_substream(const kiv_front_value& value, unsigned long long& substream, kiv_stream_decoded& refusal) {
+  return counted("Substream", "substream", value, 1, kiv_stream_last_substream, "1 to 2^51", substream, refusal);
+}
+
+bool decode_seeds(const kiv_front_value& seed1, const kiv_front_value& seed2, kiv_stream& stream,
+                  kiv_stream_decoded& refusal) {
+  std::string why = kiv_front_seed_words("seed1", seed1, stream.seeds.v1);
+  if (why.empty()) why = kiv_front_seed_words("seed2", seed2, stream.seeds.v2);
+  if (!why.empty()) {
+    refusal = refuse("seed", why);
+    return false;
+  }
+  kiv_stream_reduce(stream.seeds);
+  if (kiv_stream_degenerate(stream.seeds)) {
+    refusal = refuse("degenerateSeed",
+                     "the seeds must each have a word that is not zero modulo their modulus (4294967087 for seed1, "
+                     "4294944443 for seed2); otherwise that component stays zero for ever");
+    return false;
+  }
+  return true;
+}
+
+// The uint64 words of a state or of a stream object, checked word by word.
+bool decode_words(const kiv_front_value& value, int expected, const char* what, kiv_stream& stream,
+                  kiv_stream_decoded& refusal) {
+  const auto fail = [&](const std::string& why) {
+    refusal = refuse("state", std::string(what) + " " + why);
+    return false;
+  };
+  if (value.value_class != kiv_front_class::uint64_class || value.complex || value.sparse ||
+      value.count != static_cast<std::size_t>(expected) || value.data == nullptr) {
+    return fail("must be a uint64 vector of " + std::to_string(expected) + " elements, as State gives it; got " +
+                std::to_string(value.count) + " elements of class " + value.class_name);
+  }
+  const auto* words = static_cast<const unsigned long long*>(value.data);
+  if (words[0] != kiv_stream_state_version) {
+    return fail("has format version " + std::to_string(words[0]) + "; this version reads version " +
+                std::to_string(kiv_stream_state_version));
+  }
+  const auto residues = [&](int first, kiv_stream_state_vector& state) {
+    for (int w = 0; w < 3; ++w) {
+      if (words[first + w] >= mrg32k3a_m1 || words[first + 3 + w] >= mrg32k3a_m2) return false;
+      state.v1[w] = static_cast<unsigned int>(words[first + w]);
+      state.v2[w] = static_cast<unsigned int>(words[first + 3 + w]);
+    }
+    return !kiv_stream_degenerate(state);
+  };
+  if (!residues(1, stream.seeds)) {
+    return fail("holds seeds that are not reduced words of a usable generator state (words 2 to 7)");
+  }
+  stream.index = words[7];
+  stream.substream = words[8];
+  stream.position = words[9];
+  if (stream.index < 1 || stream.index > kiv_stream_last_index) return fail("holds a stream index outside 1 to 2^63");
+  if (stream.substream < 1 || stream.substream > kiv_stream_last_substream) {
+    return fail("holds a substream outside 1 to 2^51");
+  }
+  if (expected == kiv_stream_words &&
+      (!residues(kiv_stream_state_words, stream.stream_start) ||
+       !residues(kiv_stream_state_words + 6, stream.substream_start))) {
+    return fail("holds start states that are not reduced words of a usable generator state");
+  }
+  return true;
+}
+
+bool is_text(const kiv_front_value& value) { return value.value_class == kiv_front_class::char_class; }
+
+// The result class named by a class name or by "like", x.
+bool class_of_name(const std::string& name, bool integers, kiv_front_class& result) {
+  using c = kiv_front_class;
+  static const struct {
+    const char* name;
+    c value_class;
+  } names[] = {{"double", c::double_class}, {"single", c::single_class}, {"int8", c::int8_class},
+               {"uint8", c::uint8_class},   {"int16", c::int16_class},   {"uint16", c::uint16_class},
+               {"int32", c::int32_class},   {"uint32", c::uint32_class}, {"int64", c::int64_class},
+               {"uint64", c::uint64_class}};
+  for (const auto& entry : names) {
+    if (name == entry.name) {
+      const bool floating = entry.value_class == c::double_class || entry.value_class == c::single_class;
+      if (!floating && !integers) return false;
+      result = entry.value_class;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool decode_class(const kiv_front_value* args, int& end, bool integers, kiv_front_class& result,
+                  kiv_stream_decoded& refusal) {
+  const char* expected = integers ? "\"double\", \"single\", an integer class name such as \"int32\", or \"like\", x"
+                                  : "\"double\", \"single\" or \"like\", x";
+  // "like", x at the end.
+  if (end >= 2 && is_text(args[end - 2]) && kiv_front_text(args[end - 2]) == "like") {
+    const kiv_front_value& like = args[end - 1];
+    if (!class_of_name(like.class_name, integers, result) || !kiv_front_is_numeric(like.value_class)) {
+      refusal = refuse("class", std::string("\"like\" needs a value of class ") +
+                                    (integers ? "double, single or an integer class" : "double or single") +
+                                    ", got one of class " + like.class_name);
+      return false;
+    }
+    end -= 2;
+    return true;
+  }
+  if (end >= 1 && is_text(args[end - 1])) {
+    const std::string name = kiv_front_text(args[end - 1]);
+    if (!class_of_name(name, integers, result)) {
+      refusal = refuse("class", "the class must be " + std::string(expected) + ", got \"" + name + "\"");
+      return false;
+    }
+    end -= 1;
+    return true;
+  }
+  result = kiv_front_class::double_class;
+  return true;
+}
+
+// One size element: a whole number; negative sizes count as 0.
+bool size_element(const kiv_front_value& value, std::size_t k, unsigned long long& size, kiv_stream_decoded& refusal) {
+  const kiv_front_number x = kiv_front_element(value, k);
+  const bool whole = !x.floating || (std::isfinite(x.real) && std::trunc(x.real) == x.real);
+  if (!whole) {
+    refusal = refuse("size", "sizes must be whole numbers, got " + kiv_front_number_text(x));
+    return false;
+  }
+  const bool negative = x.floating ? x.real < 0 : x.negative;
+  if (negative) {
+    size = 0;
+  } else if (x.floating && x.real >= two_to_64) {
+    size = max_words;  // refused below as too large
+  } else {
+    size = x.floating ? static_cast<unsigned long long>(x.real) : x.magnitude;
+  }
+  return true;
+}
+
+// Sizes as MATLAB takes them: none (1-by-1), n (n-by-n), m, n, p, ... or
+// one vector [m n p ...].
+bool decode_sizes(const kiv_front_value* args, int begin, int end, kiv_stream_draw& draw, kiv_stream_decoded& refusal) {
+  draw.dims.clear();
+  for (int a = begin; a < end; ++a) {
+    std::string why = kiv_front_numeric_refusal("a size", args[a]);
+    if (why.empty() && is_text(args[a])) why = "a size must be numeric";
+    if (why.empty() && args[a].count != 1 && end - begin > 1) {
+      why = "each size argument must be a scalar when there are several, got one of " +
+            std::to_string(args[a].count) + " elements";
+    }
+    if (!why.empty()) {
+      refusal = refuse("size", why);
+      return false;
+    }
+    for (std::size_t k = 0; k < args[a].count; ++k) {
+      unsigned long long size = 0;
+      if (!size_element(args[a], k, size, refusal)) return false;
+      draw.dims.push_back(size);
+    }
+  }
+  if (end - begin == 0) draw.dims = {1, 1};
+  else if (draw.dims.size() == 1) draw.dims.push_back(draw.dims[0]);
+  else if (draw.dims.empty()) draw.dims = {0, 0};
+
+  unsigned long long count = 1;
+  bool empty = false;
+  bool overflow = false;
+  for (const unsigned long long size : draw.dims) {
+    if (size == 0) empty = true;
+    if (size != 0 && count > max_words / size) overflow = true;
+    if (!overflow) count *= size;
+  }
+  if (empty) count = 0;
+  if ((overflow && !empty) || count > std::numeric_limits<std::size_t>::max() / sizeof(double)) {
+    refusal = refuse("outOfMemory", "the requested size has more elements than memory can hold");
+    return false;
+  }
+  draw.count = static_cast<std::size_t>(count);
+  return true;
+}
+
+// A bound of randi: a whole number.
+struct bound {
+  bool negative = false;
+  unsigned long long magnitude = 0;
+};
+
+bool below_or_equal(const bound& a, const bound& b) {
+  if (a.negative != b.negative) return a.negative;
+  return a.negative ? a.magnitude >= b.magnitude : a.magnitude <= b.magnitude;
+}
+
+// The magnitudes a class holds exactly: [-low, high].
+void class_limits(kiv_front_class value_class, unsigned long long& low, unsigned long long& high) {
+  using c = kiv_front_class;
+  switch (value_class) {
+    case c::single_class: low = high = 1ull << 24; return;
+    case c::int8_class: low = 128; high = 127; return;
+    case c::uint8_class: low = 0; high = 255; return;
+    case c::int16_class: low = 32768; high = 32767; return;
+    case c::uint16_class: low = 0; high = 65535; return;
+    case c::int32_class: low = 2147483648ull; high = 2147483647ull; return;
+    case c::uint32_class: low = 0; high = 4294967295ull; return;
+    case c::int64_class: low = 1ull << 63; high = (1ull << 63) - 1; return;
+    case c::uint64_class: low = 0; high = max_words; return;
+    default: low = high = 1ull << 53; return;  // double
+  }
+}
+
+const char* class_text(kiv_front_class value_class) {
+  using c = kiv_front_class;
+  switch (value_class) {
+    case c::single_class: return "single";
+    case c::int8_class: return "int8";
+    case c::uint8_class: return "uint8";
+    case c::int16_class: return "int16";
+    case c::uint16_class: return "uint16";
+    case c::int32_class: return "int32";
+    case c::uint32_class: return "uint32";
+    case c::int64_class: return "int64";
+    case c::uint64_class: return "uint64";
+    default: return "double";
+  }
+}
+
+std::string bound_text(const bound& b) { return (b.negative ? "-" : "") + std::to_string(b.magnitude); }
+
+bool decode_range(const kiv_front_value& value, kiv_stream_draw& draw, kiv_stream_decoded& refusal) {
+  std::string why = kiv_front_numeric_refusal("the range", value);
+  if (why.empty() && value.count != 1 && value.count != 2) {
+    why = "the range must be imax or [imin imax], got " + std::to_string(value.count) + " elements";
+  }
+  bound bounds[2] = {{false, 1}, {}};
+  for (std::size_t k = 0; why.empty() && k < value.count; ++k) {
+    const kiv_front_number x = kiv_front_element(value, k);
+    bound& b = bounds[value.count == 1 ? 1 : k];
+    if (x.floating) {
+      if (!std::isfinite(x.real) || std::trunc(x.real) != x.real || std::fabs(x.real) >= two_to_64) {
+        why = "the range's bounds must be whole numbers, got " + kiv_front_number_text(x);
+        break;
+      }
+      b = {x.real < 0, static_cast<unsigned long long>(std::fabs(x.real))};
+    } else {
+      b = {x.negative && x.magnitude != 0, x.magnitude};
+    }
+  }
+  if (!why.empty()) {
+    refusal = refuse("range", why);
+    return false;
+  }
+  const bound& low = bounds[0];
+  const bound& high = bounds[1];
+  if (!below_or_equal(low, high)) {
+    refusal = refuse("range", "imin must not exceed imax, got [" + bound_text(low) + " " + bound_text(high) + "]");
+    return false;
+  }
+  unsigned long long low_limit = 0, high_limit = 0;
+  class_limits(draw.result_class, low_limit, high_limit);
+  for (const bound& b : bounds) {
+    if (b.magnitude > (b.negative ? low_limit : high_limit)) {
+      refusal = refuse("range", "the bound " + bound_text(b) + " is not held exactly by class " +
+                                    class_text(draw.result_class));
+      return false;
+    }
+  }
+  // imax - imin, as long as it stays below m1.
+  unsigned long long span = 0;
+  bool wide = false;
+  if (low.negative == high.negative) {
+    span = low.negative ? low.magnitude - high.magnitude : high.magnitude - low.magnitude;
+  } else {
+    wide = high.magnitude >= mrg32k3a_m1 || low.magnitude >= mrg32k3a_m1;
+    span = high.magnitude + low.magnitude;
+  }
+  if (wide || span >= mrg32k3a_m1) {
+    refusal = refuse("range", "the range [" + bound_text(low) + " " + bound_text(high) +
+                                  "] holds more than 4294967087 values (the generator's outputs)");
+    return false;
+  }
+  draw.width = span + 1;
+  draw.low_bits = low.negative ? 0ull - low.magnitude : low.magnitude;
+  return true;
+}
+
+bool operation_of(const std::string& name, kiv_stream_operation& operation) {
+  using o = kiv_stream_operation;
+  static const struct {
+    const char* name;
+    o operation;
+  } names[] = {{"create", o::create},       {"state", o::state}, {"substream", o::substream},
+               {"position", o::position},   {"rand", o::rand},   {"randn", o::randn},
+               {"randi", o::randi}};
+  for (const auto& entry : names) {
+    if (name == entry.name) {
+      operation = entry.operation;
+      return true;
+    }
+  }
+  return false;
+}
+
+kiv_stream_decoded nargin(const char* expected, int inputs) {
+  return refuse("nargin", std::string("expected ") + expected + ", got " + std::to_string(inputs) + " inputs");
+}
+
+}  // namespace
+
+unsigned long long kiv_stream_positions_needed(kiv_stream_operation operation, std::size_t count) {
+  const unsigned long long positions = count;
+  return operation == kiv_stream_operation::randn ? positions + (positions & 1u) : positions;
+}
+
+kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_value* args) {
+  using o = kiv_stream_operation;
+  kiv_stream_operation operation = o::create;
+  if (inputs < 1 || !is_text(args[0]) || !operation_of(kiv_front_text(args[0]), operation)) {
+    return refuse("nargin", "the first input must name an operation: \"create\", \"state\", \"substream\", "
+                            "\"position\", \"rand\", \"randn\" or \"randi\"");
+  }
+  const bool draws = operation == o::rand || operation == o::randn || operation == o::randi;
+  if (outputs > (draws ? 2 : 1)) {
+    return refuse("nargout", std::string("returns ") + (draws ? "two outputs" : "one output") + ", " +
+                                 std::to_string(outputs) + " were requested");
+  }
+
+  kiv_stream_decoded decoded;
+  decoded.operation = operation;
+  kiv_stream& stream = decoded.stream;
+  switch (operation) {
+    case o::create:
+      if (inputs != 5) return nargin("seed1, seed2, StreamIndex and Substream", inputs - 1);
+      if (!decode_seeds(args[1], args[2], stream, decoded) || !decode_index(args[3], stream, decoded) ||
+          !decode_substream(args[4], stream.substream, decoded)) {
+        return decoded;
+      }
+      kiv_stream_start(stream);
+      break;
+    case o::state: {
+      if (inputs != 2) return nargin("a State vector", inputs - 1);
+      if (!decode_words(args[1], kiv_stream_state_words, "State", stream, decoded)) return decoded;
+      const unsigned long long position = stream.position;
+      kiv_stream_start(stream);
+      stream.position = position;
+      break;
+    }
+    case o::substream: {
+      if (inputs != 3) return nargin("the stream's words and a substream", inputs - 1);
+      unsigned long long substream = 1;
+      if (!decode_words(args[1], kiv_stream_words, "the stream's words", stream, decoded) ||
+          !decode_substream(args[2], substream, decoded)) {
+        return decoded;
+      }
+      kiv_stream_move_to_substream(stream, substream);
+      break;
+    }
+    case o::position:
+      if (inputs != 3) return nargin("the stream's words and a position", inputs - 1);
+      if (!decode_words(args[1], kiv_stream_words, "the stream's words", stream, decoded) ||
+          !counted("Position", "position", args[2], 0, max_words, "0 to 2^64 - 1", stream.position, decoded)) {
+        return decoded;
+      }
+      break;
+    default: {
+      const int first_size = operation == o::randi ? 3 : 2;
+      if (inputs < first_size) {
+        return nargin(operation == o::randi ? "the stream's words and a range" : "the stream's words", inputs - 1);
+      }
+      if (!decode_words(args[1], kiv_stream_words, "the stream's words", stream, decoded)) return decoded;
+      int end = inputs;
+      kiv_stream_draw& draw = decoded.draw;
+      if (!decode_class(args, end, operation == o::randi, draw.result_class, decoded) ||
+          !decode_sizes(args, first_size, end, draw, decoded)) {
+        return decoded;
+      }
+      if (operation == o::randi && !decode_range(args[2], draw, decoded)) return decoded;
+      const unsigned long long needed = kiv_stream_positions_needed(operation, draw.count);
+      if (needed > max_words - stream.position) {
+        return refuse("position", "drawing " + std::to_string(draw.count) + " values from position " +
+                                      std::to_string(stream.position) +
+                                      " would move the stream past its last position, 2^64 - 1");
+      }
+      break;
+    }
+  }
+  decoded.accepted = true;
+  return decoded;
+}

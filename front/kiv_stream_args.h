@@ -1,0 +1,46 @@
+// The arguments of the stream objects' native function, decoded once for
+// every front. The class Kiv_stream calls it as
+//   words = f ("create", seed1, seed2, index, substream)
+//   words = f ("state", state)             a State row of any stream
+//   words = f ("substream", words, j)
+//   words = f ("position", words, p)
+//   [Y, words] = f ("rand" | "randn", words, sizes..., class...)
+//   [Y, words] = f ("randi", words, bounds, sizes..., class...)
+// where `words` is the uint64 row that the object keeps (kiv_stream_words).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "kiv_front_args.h"
+#include "kiv_stream.h"
+
+enum class kiv_stream_operation { create, state, substream, position, rand, randn, randi };
+
+// A draw: the result's shape and class, and for randi the range.
+struct kiv_stream_draw {
+  std::vector<unsigned long long> dims;
+  std::size_t count = 0;
+  kiv_front_class result_class = kiv_front_class::double_class;
+  // randi: imin as a 64-bit two's-complement pattern, and the range's width
+  // imax - imin + 1 (at most m1).
+  unsigned long long low_bits = 1;
+  unsigned long long width = 1;
+};
+
+struct kiv_stream_decoded {
+  bool accepted = false;
+  kiv_front_refusal refusal;
+  kiv_stream_operation operation = kiv_stream_operation::create;
+  kiv_stream stream;  // after the operation, for all but the draws
+  kiv_stream_draw draw;
+};
+
+// `args` holds `inputs` values, the operation's name first. Messages do not
+// name the function: the host puts its name in front.
+kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_value* args);
+
+// Positions a draw of `count` values uses before randi's rejections: one a
+// value, normal values in whole pairs.
+unsigned long long kiv_stream_positions_needed(kiv_stream_operation operation, std::size_t count);

@@ -1,0 +1,117 @@
+// The native half of the class Kiv_stream as a MEX function: every
+// operation that reads or moves a stream's words, and its draws.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kiv_gpu_rng_lib.h"
+#include "kiv_mex_values.h"
+#include "kiv_stream_args.h"
+#include "kiv_stream_generate.h"
+
+namespace {
+
+const char function[] = "Kiv_stream";
+
+mxArray* words_array(const kiv_stream& stream) {
+  mxArray* row = mxCreateNumericMatrix(1, kiv_stream_words, mxUINT64_CLASS, mxREAL);
+  unsigned long long words[kiv_stream_words];
+  kiv_stream_to_words(stream, words);
+  auto* data = static_cast<std::uint64_t*>(mxGetData(row));
+  for (int k = 0; k < kiv_stream_words; ++k) data[k] = words[k];
+  return row;
+}
+
+mxClassID class_id(kiv_front_class value_class) {
+  using c = kiv_front_class;
+  switch (value_class) {
+    case c::single_class: return mxSINGLE_CLASS;
+    case c::int8_class: return mxINT8_CLASS;
+    case c::uint8_class: return mxUINT8_CLASS;
+    case c::int16_class: return mxINT16_CLASS;
+    case c::uint16_class: return mxUINT16_CLASS;
+    case c::int32_class: return mxINT32_CLASS;
+    case c::uint32_class: return mxUINT32_CLASS;
+    case c::int64_class: return mxINT64_CLASS;
+    case c::uint64_class: return mxUINT64_CLASS;
+    default: return mxDOUBLE_CLASS;
+  }
+}
+
+// The result, not zeroed: every element is written.
+mxArray* result_array(const kiv_stream_draw& draw) {
+  std::vector<mwSize> dims(draw.dims.begin(), draw.dims.end());
+  return mxCreateUninitNumericArray(dims.size(), dims.data(), class_id(draw.result_class), mxREAL);
+}
+
+template <typename I>
+kiv_front_refusal integers(const kiv_stream& stream, const kiv_stream_draw& draw, mxArray* result,
+                           unsigned long long& consumed) {
+  return kiv_stream_generate_integers<I>(stream, draw, static_cast<I*>(mxGetData(result)), consumed);
+}
+
+kiv_front_refusal draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw, mxArray* result,
+                                unsigned long long& consumed) {
+  using c = kiv_front_class;
+  switch (draw.result_class) {
+    case c::single_class: return integers<float>(stream, draw, result, consumed);
+    case c::int8_class: return integers<std::int8_t>(stream, draw, result, consumed);
+    case c::uint8_class: return integers<std::uint8_t>(stream, draw, result, consumed);
+    case c::int16_class: return integers<std::int16_t>(stream, draw, result, consumed);
+    case c::uint16_class: return integers<std::uint16_t>(stream, draw, result, consumed);
+    case c::int32_class: return integers<std::int32_t>(stream, draw, result, consumed);
+    case c::uint32_class: return integers<std::uint32_t>(stream, draw, result, consumed);
+    case c::int64_class: return integers<std::int64_t>(stream, draw, result, consumed);
+    case c::uint64_class: return integers<std::uint64_t>(stream, draw, result, consumed);
+    default: return integers<double>(stream, draw, result, consumed);
+  }
+}
+
+kiv_front_refusal draw_values(const kiv_stream& stream, kiv_stream_operation operation, const kiv_stream_draw& draw,
+                              mxArray* result) {
+  const bool normal = operation == kiv_stream_operation::randn;
+  if (draw.result_class == kiv_front_class::single_class) {
+    return kiv_stream_generate<float>(stream, normal ? kiv_gpu_mrg32k3a_normal<float> : kiv_gpu_mrg32k3a_uniform<float>,
+                                      draw.count, static_cast<float*>(mxGetData(result)));
+  }
+  return kiv_stream_generate<double>(stream, normal ? kiv_gpu_mrg32k3a_normal<double> : kiv_gpu_mrg32k3a_uniform<double>,
+                                     draw.count, static_cast<double*>(mxGetData(result)));
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  std::vector<double> scalars(static_cast<std::size_t>(nrhs));
+  std::vector<std::string> texts(static_cast<std::size_t>(nrhs));  // sized once: the values point into them
+  std::vector<kiv_front_value> values(static_cast<std::size_t>(nrhs));
+  for (int k = 0; k < nrhs; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    values[i] = kiv_mex_describe(nrhs, prhs, k, scalars[i], &texts[i]);
+  }
+  kiv_stream_decoded decoded = kiv_stream_decode(nrhs, nlhs, values.data());
+  if (!decoded.accepted) {
+    kiv_mex_raise(function, decoded.refusal);
+    return;
+  }
+  kiv_stream& stream = decoded.stream;
+  const kiv_stream_draw& draw = decoded.draw;
+  const kiv_stream_operation operation = decoded.operation;
+  if (operation != kiv_stream_operation::rand && operation != kiv_stream_operation::randn &&
+      operation != kiv_stream_operation::randi) {
+    plhs[0] = words_array(stream);
+    return;
+  }
+  mxArray* result = result_array(draw);
+  unsigned long long consumed = kiv_stream_positions_needed(operation, draw.count);
+  const kiv_front_refusal failure = operation == kiv_stream_operation::randi
+                                        ? draw_integers(stream, draw, result, consumed)
+                                        : draw_values(stream, operation, draw, result);
+  if (failure.mnemonic != nullptr) {
+    mxDestroyArray(result);
+    kiv_mex_raise(function, failure);
+    return;
+  }
+  stream.position += consumed;
+  plhs[0] = result;
+  if (nlhs > 1) plhs[1] = words_array(stream);
+}

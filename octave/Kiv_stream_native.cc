@@ -1,0 +1,112 @@
+// The native half of the class Kiv_stream: every operation that reads or
+// moves a stream's words, and its draws, filled in place from all cores.
+#include <cstdint>
+#include <vector>
+
+#include "kiv_gpu_rng_lib.h"
+#include "kiv_octave_values.h"
+#include "kiv_stream_args.h"
+#include "kiv_stream_generate.h"
+
+namespace {
+
+const char function[] = "Kiv_stream";
+
+octave_value words_value(const kiv_stream& stream) {
+  unsigned long long words[kiv_stream_words];
+  kiv_stream_to_words(stream, words);
+  uint64NDArray row(dim_vector(1, kiv_stream_words));
+  for (int k = 0; k < kiv_stream_words; ++k) row(k) = octave_uint64(static_cast<std::uint64_t>(words[k]));
+  return octave_value(row);
+}
+
+dim_vector dims_of(const kiv_stream_draw& draw) {
+  dim_vector dims = dim_vector::alloc(static_cast<int>(draw.dims.size()));
+  for (std::size_t k = 0; k < draw.dims.size(); ++k) dims(static_cast<int>(k)) = static_cast<octave_idx_type>(draw.dims[k]);
+  dims.chop_trailing_singletons();
+  return dims;
+}
+
+// The Octave array of element type T (double, float or octave_int<I>) over
+// a filled buffer, as the Octave class A.
+template <typename T, typename A>
+octave_value owned(std::unique_ptr<T, kiv_octave_buffer_release<T>>& buffer, const kiv_stream_draw& draw) {
+  return octave_value(A(Array<T>(buffer.release(), dims_of(draw))));
+}
+
+template <typename T, typename A>
+octave_value draw_values(const kiv_stream& stream, kiv_front_launch<T> launch, const kiv_stream_draw& draw) {
+  auto buffer = kiv_octave_result_buffer<T>(function, draw.count);
+  const kiv_front_refusal failure = kiv_stream_generate<T>(stream, launch, draw.count, buffer.get());
+  if (failure.mnemonic != nullptr) kiv_octave_raise(function, failure);
+  return owned<T, A>(buffer, draw);
+}
+
+// randi into element type T, which holds exactly one I.
+template <typename T, typename I, typename A>
+octave_value draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw, unsigned long long& consumed) {
+  static_assert(sizeof(T) == sizeof(I), "an Octave element holds exactly one plain value");
+  auto buffer = kiv_octave_result_buffer<T>(function, draw.count);
+  const kiv_front_refusal failure =
+      kiv_stream_generate_integers<I>(stream, draw, reinterpret_cast<I*>(buffer.get()), consumed);
+  if (failure.mnemonic != nullptr) kiv_octave_raise(function, failure);
+  return owned<T, A>(buffer, draw);
+}
+
+octave_value draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw, unsigned long long& consumed) {
+  using c = kiv_front_class;
+  switch (draw.result_class) {
+    case c::single_class: return draw_integers<float, float, FloatNDArray>(stream, draw, consumed);
+    case c::int8_class: return draw_integers<octave_int8, std::int8_t, int8NDArray>(stream, draw, consumed);
+    case c::uint8_class: return draw_integers<octave_uint8, std::uint8_t, uint8NDArray>(stream, draw, consumed);
+    case c::int16_class: return draw_integers<octave_int16, std::int16_t, int16NDArray>(stream, draw, consumed);
+    case c::uint16_class: return draw_integers<octave_uint16, std::uint16_t, uint16NDArray>(stream, draw, consumed);
+    case c::int32_class: return draw_integers<octave_int32, std::int32_t, int32NDArray>(stream, draw, consumed);
+    case c::uint32_class: return draw_integers<octave_uint32, std::uint32_t, uint32NDArray>(stream, draw, consumed);
+    case c::int64_class: return draw_integers<octave_int64, std::int64_t, int64NDArray>(stream, draw, consumed);
+    case c::uint64_class: return draw_integers<octave_uint64, std::uint64_t, uint64NDArray>(stream, draw, consumed);
+    default: return draw_integers<double, double, NDArray>(stream, draw, consumed);
+  }
+}
+
+}  // namespace
+
+DEFUN_DLD(Kiv_stream_native, args, nargout,
+          "-*- texinfo -*-\n@deftypefn {} {} Kiv_stream_native (@dots{})\n"
+          "The native half of the class @code{Kiv_stream}; call its methods instead.\n@end deftypefn") {
+  std::vector<kiv_octave_described> described(static_cast<std::size_t>(args.length()));
+  std::vector<kiv_front_value> values(described.size());
+  for (int k = 0; k < args.length(); ++k) {
+    kiv_octave_describe(args, k, described[static_cast<std::size_t>(k)]);
+    values[static_cast<std::size_t>(k)] = described[static_cast<std::size_t>(k)].value;
+  }
+  kiv_stream_decoded decoded = kiv_stream_decode(args.length(), nargout, values.data());
+  if (!decoded.accepted) kiv_octave_raise(function, decoded.refusal);
+
+  kiv_stream& stream = decoded.stream;
+  const kiv_stream_draw& draw = decoded.draw;
+  octave_value result;
+  switch (decoded.operation) {
+    case kiv_stream_operation::rand:
+    case kiv_stream_operation::randn: {
+      const bool normal = decoded.operation == kiv_stream_operation::randn;
+      if (draw.result_class == kiv_front_class::single_class) {
+        result = draw_values<float, FloatNDArray>(
+            stream, normal ? kiv_gpu_mrg32k3a_normal<float> : kiv_gpu_mrg32k3a_uniform<float>, draw);
+      } else {
+        result = draw_values<double, NDArray>(
+            stream, normal ? kiv_gpu_mrg32k3a_normal<double> : kiv_gpu_mrg32k3a_uniform<double>, draw);
+      }
+      stream.position += kiv_stream_positions_needed(decoded.operation, draw.count);
+      break;
+    }
+    case kiv_stream_operation::randi: {
+      unsigned long long consumed = 0;
+      result = draw_integers(stream, draw, consumed);
+      stream.position += consumed;
+      break;
+    }
+    default: return ovl(words_value(stream));
+  }
+  return ovl(result, words_value(stream));
+}
