@@ -151,12 +151,15 @@ bool decode_class(const kiv_front_value* args, int& end, bool integers, kiv_fron
   // "like", x at the end.
   if (end >= 2 && is_text(args[end - 2]) && kiv_front_text(args[end - 2]) == "like") {
     const kiv_front_value& like = args[end - 1];
-    if (!class_of_name(like.class_name, integers, result) || !kiv_front_is_numeric(like.value_class)) {
+    const bool floating =
+        like.value_class == kiv_front_class::double_class || like.value_class == kiv_front_class::single_class;
+    if (!kiv_front_is_numeric(like.value_class) || (!floating && !integers)) {
       refusal = refuse("class", std::string("\"like\" needs a value of class ") +
                                     (integers ? "double, single or an integer class" : "double or single") +
                                     ", got one of class " + like.class_name);
       return false;
     }
+    result = like.value_class;
     end -= 2;
     return true;
   }

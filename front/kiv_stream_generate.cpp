@@ -13,8 +13,10 @@
 namespace {
 
 constexpr unsigned long long half_way = 1ull << 63;
-// A staged block of 64 threads with 16 values each: launches of whole such
-// blocks write exactly nb * np elements, with no rounding.
+// A staged block of 64 threads with 16 values each. A staged launch rounds
+// each thread's count up to a multiple of 16 and drops what lies past
+// nb * np, so launches of whole such blocks draw nothing they drop and keep
+// every element index below nb * np.
 constexpr std::size_t block_unit = 1024;
 constexpr std::size_t largest_block_units = 64;
 constexpr std::size_t blocks_for_balance = 256;
@@ -55,9 +57,9 @@ kiv_front_staged_launch launch_at(const kiv_stream& stream, seeding& origin, uns
 
 // Values of positions `position` .. position + count - 1 into result[0 .. count).
 // Each group of launches: whole blocks of a size that keeps enough blocks
-// for every worker, then whole blocks of 1024, then one block for the rest,
-// so that every launch writes exactly its share and splits fall on even
-// positions (normal pairs stay whole).
+// for every worker, then whole blocks of 1024, then one block for the rest.
+// Every launch starts an even number of positions after the draw's first,
+// so normal pairs stay whole.
 template <typename T>
 kiv_front_refusal generate_positions(const kiv_stream& stream, kiv_front_launch<T> launch,
                                      unsigned long long position, std::size_t count, T* result) {

@@ -8,39 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "front_support.h"
 #include "kiv_front_args.h"
 
 namespace {
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
-
-// An argument of a numeric class with these elements; keeps its data alive.
-struct argument {
-  std::shared_ptr<void> data;
-  kiv_front_value value;
-};
-
-template <typename E>
-argument numeric(kiv_front_class value_class, std::vector<E> elements) {
-  auto kept = std::make_shared<std::vector<E>>(std::move(elements));
-  argument a;
-  a.value.value_class = value_class;
-  a.value.class_name = "numeric";
-  a.value.count = kept->size();
-  a.value.data = kept->empty() ? nullptr : kept->data();
-  a.data = kept;
-  return a;
-}
-
-argument doubles(std::vector<double> elements) { return numeric(kiv_front_class::double_class, std::move(elements)); }
-argument d(double value) { return doubles({value}); }
-
-argument without_data(kiv_front_class value_class, const char* name, bool complex = false, bool sparse = false) {
-  argument a;
-  a.value = {value_class, name, complex, sparse, 3, nullptr};
-  return a;
-}
 
 struct call {
   argument m, n, seed1, seed2, offset;

@@ -61,15 +61,6 @@ std::vector<bits_of<T>> bits(const std::vector<T>& values) {
   return out;
 }
 
-// Units in the last place of the larger magnitude between a and b.
-template <typename T>
-double ulps_apart(T a, T b) {
-  const T larger = std::max(std::fabs(a), std::fabs(b));
-  if (larger == 0) return 0;
-  const T ulp = std::nextafter(larger, std::numeric_limits<T>::infinity()) - larger;
-  return std::fabs(static_cast<double>(a) - static_cast<double>(b)) / static_cast<double>(ulp);
-}
-
 constexpr double max_ulps = 8;
 
 // The first lane result of each case, which every other instruction set and
@@ -101,7 +92,7 @@ void check_every_case(const std::string& where) {
           ASSERT_EQ(lane_bits[i], one_thread_bits[i]) << where << ", " << name << ", element " << i << ": "
                                                        << lanes[i] << " vs " << one_thread[i];
         } else {
-          ASSERT_LE(ulps_apart(lanes[i], one_thread[i]), max_ulps)
+          ASSERT_LE(ref::ulps_apart(lanes[i], one_thread[i]), max_ulps)
               << where << ", " << name << ", element " << i << ": " << lanes[i] << " vs " << one_thread[i];
         }
       }
@@ -136,7 +127,7 @@ void check_large_sample(distribution_types distribution) {
   double largest = 0;
   std::size_t at = 0;
   for (std::size_t i = 0; i < lanes.size(); ++i) {
-    const double apart = ulps_apart(lanes[i], one_thread[i]);
+    const double apart = ref::ulps_apart(lanes[i], one_thread[i]);
     if (apart > largest) {
       largest = apart;
       at = i;
@@ -231,7 +222,7 @@ TEST(Lanes, ExtremeUniformsInTheTransforms) {
         EXPECT_EQ(ref::bits_as<std::uint64_t>(x), 0u) << "log 1 is +0, lanes " << lanes;
         EXPECT_EQ(normal.download()[0], 0.0);
       } else {
-        EXPECT_LE(ulps_apart(x, std::log(ref::uniform_double(p1 > p2 ? p1 - p2 : p1 - p2 + ref::m1))), max_ulps);
+        EXPECT_LE(ref::ulps_apart(x, std::log(ref::uniform_double(p1 > p2 ? p1 - p2 : p1 - p2 + ref::m1))), max_ulps);
       }
     }
   }
@@ -252,7 +243,7 @@ void check_blocks_of_one_thread() {
     if (D == UNIFORM || i >= 7 * 5) {
       ASSERT_EQ(got[i], expected[i]) << "distribution " << D << ", element " << i;
     } else {
-      ASSERT_LE(ulps_apart(got[i], expected[i]), max_ulps) << "distribution " << D << ", element " << i;
+      ASSERT_LE(ref::ulps_apart(got[i], expected[i]), max_ulps) << "distribution " << D << ", element " << i;
     }
   }
 }

@@ -2,11 +2,15 @@
 // exact matrix powers), the reference data file, and device buffers.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kiv_gpu_rng_constant_block.h"
@@ -114,6 +118,34 @@ T uniform(std::uint32_t z) {
   } else {
     return uniform_float(z);
   }
+}
+
+// Box-Muller from two combined outputs, computed here with the C library's
+// calls in the order the values are specified: the one-thread path must
+// match it exactly, rounding for rounding.
+inline double angle_scale(double) { return ref::bits_as<double>(0x3E1921FB68C8EB59ull); }
+inline float angle_scale(float) { return ref::bits_as<float>(0x30C90FDBu); }
+inline void c_sincos(double x, double* s, double* c) { ::sincos(x, s, c); }
+inline void c_sincos(float x, float* s, float* c) { ::sincosf(x, s, c); }
+
+template <typename T>
+std::pair<T, T> box_muller(std::uint32_t z1, std::uint32_t z2) {
+  const T l = std::log(ref::uniform<T>(z1));
+  const T theta = static_cast<T>(z2) * angle_scale(T());
+  T s;
+  T c;
+  c_sincos(theta, &s, &c);
+  const T r = std::sqrt(l * static_cast<T>(-2));
+  return {r * s, r * c};
+}
+
+// Units in the last place of the larger magnitude between a and b.
+template <typename T>
+double ulps_apart(T a, T b) {
+  const T larger = std::max(std::fabs(a), std::fabs(b));
+  if (larger == 0) return 0;
+  const T ulp = std::nextafter(larger, std::numeric_limits<T>::infinity()) - larger;
+  return std::fabs(static_cast<double>(a) - static_cast<double>(b)) / static_cast<double>(ulp);
 }
 
 using table = std::array<unsigned int, mrg32k3a_table_words>;

@@ -57,31 +57,12 @@ TEST(Normal, FloatValuesAreNeverZeroAndAllBounded) {
 
 // --- pairing and step accounting ---
 
-// Box-Muller from two combined outputs, computed here with the C library's
-// calls in the order the values are specified: the one-thread path must
-// match it exactly, rounding for rounding.
-double angle_scale(double) { return ref::bits_as<double>(0x3E1921FB68C8EB59ull); }
-float angle_scale(float) { return ref::bits_as<float>(0x30C90FDBu); }
-void c_sincos(double x, double* s, double* c) { ::sincos(x, s, c); }
-void c_sincos(float x, float* s, float* c) { ::sincosf(x, s, c); }
-
-template <typename T>
-std::pair<T, T> box_muller(std::uint32_t z1, std::uint32_t z2) {
-  const T l = std::log(ref::uniform<T>(z1));
-  const T theta = static_cast<T>(z2) * angle_scale(T());
-  T s;
-  T c;
-  c_sincos(theta, &s, &c);
-  const T r = std::sqrt(l * static_cast<T>(-2));
-  return {r * s, r * c};
-}
-
 // The angle is the second combined output times 2 pi times the uniform
 // scale, rounded once; z = m1 gives the double nearest to 2 pi.
 TEST(Normal, AngleIsTheCombinedOutputTimesTheAngleScale) {
-  EXPECT_EQ(angle_scale(0.0), 2 * M_PI * ref::bits_as<double>(0x3DF000000D10000Bull));
-  EXPECT_EQ(static_cast<double>(m1) * angle_scale(0.0), 6.283185307179586);
-  EXPECT_EQ(angle_scale(0.0f), static_cast<float>(2 * M_PI) * 0x1p-32f);
+  EXPECT_EQ(ref::angle_scale(0.0), 2 * M_PI * ref::bits_as<double>(0x3DF000000D10000Bull));
+  EXPECT_EQ(static_cast<double>(m1) * ref::angle_scale(0.0), 6.283185307179586);
+  EXPECT_EQ(ref::angle_scale(0.0f), static_cast<float>(2 * M_PI) * 0x1p-32f);
   const std::uint64_t radius_z = 1234567890;
   for (std::uint64_t angle_z : {std::uint64_t{1}, m1 / 4, m1 / 2 + 1, m1 / 3 * 2, m1 - 1, m1}) {
     SCOPED_TRACE(testing::Message() << "angle z " << angle_z);
@@ -89,11 +70,11 @@ TEST(Normal, AngleIsTheCombinedOutputTimesTheAngleScale) {
     set_first_two_steps(radius_z, 0, angle_z == m1 ? 5 : angle_z, angle_z == m1 ? 5 : 0);
     device_buffer<double> out(2);
     launch_direct<NORMAL, double>(1, 1, 2, out.get());
-    const auto [sine, cosine] = box_muller<double>(radius_z, static_cast<std::uint32_t>(angle_z));
+    const auto [sine, cosine] = ref::box_muller<double>(radius_z, static_cast<std::uint32_t>(angle_z));
     EXPECT_EQ(out.download(), (std::vector<double>{sine, cosine}));
     device_buffer<float> out_float(2);
     launch_direct<NORMAL, float>(1, 1, 2, out_float.get());
-    const auto [sine_float, cosine_float] = box_muller<float>(radius_z, static_cast<std::uint32_t>(angle_z));
+    const auto [sine_float, cosine_float] = ref::box_muller<float>(radius_z, static_cast<std::uint32_t>(angle_z));
     EXPECT_EQ(out_float.download(), (std::vector<float>{sine_float, cosine_float}));
   }
 }
@@ -112,7 +93,7 @@ void check_direct_pairs(unsigned int threads, int np) {
   for (unsigned int t = 0; t < threads; ++t)
     for (int i = 0; i < np; ++i) {
       const std::size_t first = np * t + (i / 2) * 2;
-      const auto [sine, cosine] = box_muller<T>(z[first], z[first + 1]);
+      const auto [sine, cosine] = ref::box_muller<T>(z[first], z[first + 1]);
       const T expected = i % 2 == 0 ? sine : cosine;
       ASSERT_EQ(got[i * threads + t], expected) << "thread " << t << " iteration " << i;
     }
@@ -147,7 +128,7 @@ TEST(Normal, StagedLayoutPairsTheSequenceFromPositionZero) {
   kiv_gpu_mrg32k3a_normal<double>(2, 1, 1500, out.get());  // nb = 2, c = 1500
   const auto got = out.download();
   for (int p = 0; p < 3000; ++p) {
-    const auto [sine, cosine] = box_muller<double>(z[p / 2 * 2], z[p / 2 * 2 + 1]);
+    const auto [sine, cosine] = ref::box_muller<double>(z[p / 2 * 2], z[p / 2 * 2 + 1]);
     ASSERT_EQ(got[p], p % 2 == 0 ? sine : cosine) << p;
   }
   for (int p = 3000; p < 4096; ++p) ASSERT_EQ(got[p], device_buffer<double>::sentinel_value()) << p;
