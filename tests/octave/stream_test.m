@@ -1,0 +1,214 @@
+% Kiv_stream over one front's native half: values against the exact
+% reference, sizes and classes, the state and its round trip through a
+% file, and every refusal, each leaving the stream as it was.
+% Run as: octave-cli --norc --no-history stream_test.m <folder of the front>
+args = argv ();
+addpath (args{1}, fileparts (mfilename ("fullpath")));
+scale = hex2num ("3DF000000D10000B");  # the double nearest to 1/m1
+m1 = 4294967087;
+
+function z = stream_reference (s1, s2, index, substream, position, count)
+  % Outputs of positions position .. position + count - 1 of substream
+  % `substream` of stream `index`: jumps by exact matrix powers.
+  [S1, S2] = mrg32k3a_power_reference (127, uint64 (index) - 1);
+  [J1, J2] = mrg32k3a_power_reference (76, uint64 (substream) - 1);
+  m1 = 4294967087;
+  m2 = 4294944443;
+  v1 = mrg32k3a_mulmod (J1, mrg32k3a_mulmod (S1, mod (s1(:), m1), m1), m1);
+  v2 = mrg32k3a_mulmod (J2, mrg32k3a_mulmod (S2, mod (s2(:), m2), m2), m2);
+  z = mrg32k3a_skip_reference (v1', v2', position, count);
+endfunction
+
+function check_unchanged (s, f, identifier)
+  % f (s) must raise `identifier` and leave every property of s as it was.
+  before = s.State;
+  try
+    f (s);
+  catch err
+    assert (strcmp (err.identifier, identifier), "expected %s, got %s: %s", identifier, err.identifier, err.message);
+    assert (s.State, before);
+    return;
+  end_try_catch
+  error ("%s returned instead of raising %s", func2str (f), identifier);
+endfunction
+
+## Construction: default seeds, reduced seeds, streams and substreams.
+s = Kiv_stream ();
+assert (s.Seed1, [12345 12345 12345]);
+assert (s.Seed2, [12345 12345 12345]);
+assert (rand (s), 545508589 * scale);      # the published first output
+assert (class (s.Position), "uint64");
+assert (s.Position, uint64 (1));
+assert (class (s.StreamIndex), "uint64");
+assert ([s.StreamIndex s.Substream], [uint64(1) 1]);
+
+s1 = [1 2 3];
+s2 = [4 5 6];
+t = Kiv_stream ([1 + m1, 2, 3 + m1], uint32 ([4 5 6]));   # words below 2^32, then reduced
+assert (t.Seed1, s1);
+assert (rand (t, 1, 50), rand (Kiv_stream (s1, s2), 1, 50));
+for c = {{1, 1, 0}, {2, 1, 0}, {3, 1, 7}, {uint64(2)^63, 1, 0}, {1, 2, 0}, {2, uint64(2)^51, 5}}
+  [k, j, p] = c{1}{:};
+  s = Kiv_stream (s1, s2, "StreamIndex", k, "Substream", j);
+  s.Position = p;
+  assert (rand (s, 1, 20), stream_reference (s1, s2, k, j, p, 20)' * scale);
+endfor
+
+## Positions: a draw across 2^63, the last positions, and seeking.
+s = Kiv_stream (s1, s2, "Substream", 4);
+s.Position = uint64 (2)^63 - 3;
+assert (rand (s, 2, 3), reshape (stream_reference (s1, s2, 1, 4, uint64 (2)^63 - 3, 6), 2, 3) * scale);
+assert (s.Position, uint64 (2)^63 + 3);
+s.Position = intmax ("uint64") - 5;
+assert (rand (s, 5, 1), stream_reference (s1, s2, 1, 4, intmax ("uint64") - 5, 5) * scale);
+assert (s.Position, intmax ("uint64"));
+check_unchanged (s, @(s) rand (s), "Kiv_stream:position");
+
+## Concatenation: a then b equals a + b, for rand, randn (whole pairs) and randi.
+for draw = {@(s, n) rand (s, 1, n), @(s, n) randi (s, [-3 2^31 - 3], 1, n), @(s, n) randn (s, 1, n)}
+  s = Kiv_stream (s1, s2, "Substream", 2);
+  t = Kiv_stream (s1, s2, "Substream", 2);
+  a = draw{1} (s, 1000);
+  b = draw{1} (s, 2345);
+  assert ([a b], draw{1} (t, 3345));
+  assert (s.Position, t.Position);
+endfor
+s = Kiv_stream ();
+randn (s, 1, 3);
+assert (s.Position, uint64 (4));            # the last pair's cosine is dropped
+z = mrg32k3a_reference (s.Seed1, s.Seed2, 8);
+Y = randn (Kiv_stream (), 1, 8);
+r = sqrt (-2 * log (z(1:2:end) * scale));
+theta = z(2:2:end) * hex2num ("3E1921FB68C8EB59");
+assert (Y, reshape ([r .* sin(theta), r .* cos(theta)]', 1, 8), 8 * eps);
+
+## randi: the rule itself, with about half the positions rejected for w = 2^31 + 1.
+s = Kiv_stream (s1, s2);
+lo = -2^30;
+w = 2^31 + 1;
+Y = randi (s, [lo, lo + w - 1], 1, 2000);
+z = stream_reference (s1, s2, 1, 1, 0, 5000);
+r = z - 1;
+accepted = r(r < floor (m1 / w) * w);
+assert (Y, lo + mod (accepted(1:2000), w)');
+assert (double (s.Position), find (r < floor (m1 / w) * w, 2000)(end));
+assert (randi (Kiv_stream (), 6, 1, 5), mod (mrg32k3a_reference ([12345 12345 12345], [12345 12345 12345], 5) - 1, 6)' + 1);
+
+## Sizes and classes.
+s = Kiv_stream ();
+assert (size (rand (s, 3)), [3 3]);
+assert (size (rand (s, 2, 3, 4)), [2 3 4]);
+assert (size (rand (s, [2 3 4])), [2 3 4]);
+assert (size (randn (s, 2, 1, 1)), [2 1]);
+assert (size (rand (s, -1, 3)), [0 3]);
+before = s.Position;
+assert (size (rand (s, 0, 5)), [0 5]);
+assert (size (randi (s, 9, [])), [0 0]);
+assert (s.Position, before);                 # an empty result draws nothing
+assert (class (rand (s, 2, "single")), "single");
+assert (class (randn (s, 2, "like", single (1))), "single");
+assert (class (randi (s, 5, 2, "int16")), "int16");
+assert (class (randi (s, 5, 2, "like", uint8 (1))), "uint8");
+assert (class (randi (s, [-5 5], 2, "single")), "single");
+t = Kiv_stream ();
+assert (rand (t, 1, 10, "single"), single (mrg32k3a_reference ([12345 12345 12345], [12345 12345 12345], 10))' * single (2^-32));
+I = randi (Kiv_stream (), [-128 127], 1, 1000, "int8");
+assert (class (I), "int8");
+assert (any (I == -128) && any (I == 127));
+U = randi (Kiv_stream (), [intmax("uint64") - 9, intmax("uint64")], 1, 100, "uint64");
+assert (all (U >= intmax ("uint64") - 9));
+A = rand (Kiv_stream (), 1000, 1000);        # not a multiple of a launch
+for first = [0, 999000, 1e6 - 600]           # both ends, and the last launches
+  assert (A(first + (1:600)'), stream_reference ([12345 12345 12345], [12345 12345 12345], 1, 1, first, 600) * scale);
+endfor
+
+## Substream, reset and State.
+s = Kiv_stream (s1, s2, "StreamIndex", 3);
+rand (s, 10);
+s.Substream = 5;
+assert (s.Position, uint64 (0));
+assert (rand (s, 1, 4), stream_reference (s1, s2, 3, 5, 0, 4)' * scale);
+reset (s);
+assert ([s.Substream double(s.Position)], [1 0]);
+assert (rand (s, 1, 4), stream_reference (s1, s2, 3, 1, 0, 4)' * scale);
+s.Substream = uint64 (2)^51;
+s.Position = uint64 (2)^63 + 11;
+state = s.State;
+assert (class (state), "uint64");
+assert (size (state), [1 10]);
+file = [tempname() ".mat"];
+save ("-binary", file, "state");
+clear state
+load (file);
+delete (file);
+t = Kiv_stream ();
+t.State = state;
+assert ([t.StreamIndex t.Position], [s.StreamIndex s.Position]);
+assert (t.Seed1, s.Seed1);
+assert (randn (t, 3, 5), randn (s, 3, 5));
+assert (t.State, s.State);
+
+## Refusals: each under its identifier, the stream unchanged.
+s = Kiv_stream (s1, s2, "Substream", 3);
+rand (s, 7);
+assign = @(name, value) @(s) subsasgn (s, substruct (".", name), value);
+refusals = {
+  @(s) rand (s, 2.5), "Kiv_stream:size";
+  @(s) rand (s, 2, [3 4]), "Kiv_stream:size";
+  @(s) rand (s, NaN), "Kiv_stream:size";
+  @(s) rand (s, 2, "int8"), "Kiv_stream:class";
+  @(s) randn (s, 2, "like", int8 (1)), "Kiv_stream:class";
+  @(s) rand (s, 2, "quad"), "Kiv_stream:class";
+  @(s) randi (s), "Kiv_stream:nargin";
+  @(s) randi (s, 0), "Kiv_stream:range";
+  @(s) randi (s, [5 4]), "Kiv_stream:range";
+  @(s) randi (s, 1.5), "Kiv_stream:range";
+  @(s) randi (s, [0 m1]), "Kiv_stream:range";
+  @(s) randi (s, 2^53 + 2), "Kiv_stream:range";
+  @(s) randi (s, 2^24 + 1, "single"), "Kiv_stream:range";
+  @(s) randi (s, [-1 1], "uint8"), "Kiv_stream:range";
+  @(s) rand (s, 2^40, 2^40), "Kiv_stream:outOfMemory";
+  assign("Substream", 0), "Kiv_stream:substream";
+  assign("Substream", 2^51 + 2), "Kiv_stream:substream";
+  assign("Position", -1), "Kiv_stream:position";
+  assign("Position", 1.5), "Kiv_stream:position";
+  assign("State", [1 2 3]), "Kiv_stream:state";
+  assign("State", uint64 ([2 1 2 3 4 5 6 1 1 0])), "Kiv_stream:state";
+  assign("State", uint64 ([1 0 0 0 4 5 6 1 1 0])), "Kiv_stream:state";
+};
+for k = 1:rows (refusals)
+  check_unchanged (s, refusals{k, :});
+endfor
+try
+  s.StreamIndex = 2;
+  error ("StreamIndex was assigned");
+catch err
+  assert (isempty (strfind (err.message, "was assigned")));
+end_try_catch
+constructions = {
+  {[1 2], s2}, "Kiv_stream:seed";
+  {[0 0 m1], s2}, "Kiv_stream:degenerateSeed";
+  {s1, [0 4294944443 0]}, "Kiv_stream:degenerateSeed";
+  {s1, s2, "StreamIndex", 0}, "Kiv_stream:streamIndex";
+  {s1, s2, "StreamIndex", uint64(2)^63 + 1}, "Kiv_stream:streamIndex";
+  {s1, s2, "Substream", 2^52}, "Kiv_stream:substream";
+  {s1}, "Kiv_stream:nargin";
+  {s1, s2, "Stream"}, "Kiv_stream:nargin";
+  {s1, s2, "Seed", 4}, "Kiv_stream:nargin";
+};
+for k = 1:rows (constructions)
+  try
+    Kiv_stream (constructions{k, 1}{:});
+    error ("construction %d was accepted", k);
+  catch err
+    assert (strcmp (err.identifier, constructions{k, 2}), "expected %s, got %s: %s", constructions{k, 2},
+            err.identifier, err.message);
+  end_try_catch
+endfor
+
+## Help for the class and its methods. (Octave 7 answers help Kiv_stream.randi
+## with the help of its own randi.m, so the class's help covers randi too.)
+assert (! isempty (strfind (evalc ("help Kiv_stream"), "randi (s, [imin imax], ...)")));
+assert (! isempty (strfind (evalc ("help Kiv_stream.rand"), "Uniform values of the stream")));
+assert (! isempty (strfind (evalc ("help Kiv_stream.reset"), "Back to position 0")));
+printf ("Kiv_stream in %s: ok\n", args{1});
