@@ -1,5 +1,6 @@
-# Writes the Octave package: DESCRIPTION, COPYING, INDEX, and in src/ the
-# sources of the .oct functions with the Makefile that `pkg install` runs.
+# Writes the Octave package: DESCRIPTION, COPYING, INDEX, in inst/ the class
+# Kiv_stream, and in src/ the sources of the .oct functions (the stream's
+# native half among them) with the Makefile that `pkg install` runs.
 # Run with cmake -P and -DROOT=<source tree> -DGENERATED=<folder of the
 # generated function sources> -DSTAGE=<scratch folder> -DTARBALL=<output>
 # -DVERSION=<version> -DFUNCTIONS=<names>.
@@ -18,9 +19,10 @@ endforeach()
 foreach(name IN LISTS FUNCTIONS)
   file(COPY ${GENERATED}/${name}.cc ${GENERATED}/${name}_help.h DESTINATION ${package}/src)
 endforeach()
+file(COPY ${ROOT}/front/Kiv_stream.m DESTINATION ${package}/inst)
 
 string(REPLACE ";" " " KIV_PACKAGE_FUNCTIONS "${FUNCTIONS}")
-string(REPLACE ";" "\n " KIV_PACKAGE_INDEX " ${FUNCTIONS}")
+string(REPLACE ";" "\n " KIV_PACKAGE_INDEX " Kiv_stream;${FUNCTIONS}")
 string(TIMESTAMP KIV_PACKAGE_DATE "%Y-%m-%d" UTC)
 set(PROJECT_VERSION ${VERSION})
 configure_file(${ROOT}/octave/package/Makefile ${package}/src/Makefile @ONLY)

@@ -1,9 +1,11 @@
 % Installs the Octave package into a temporary prefix, loads it, calls all
-% four functions from the installed copy, unloads and uninstalls it.
+% four functions and the stream class from the installed copy, unloads and
+% uninstalls it.
 % Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder>
 args = argv ();
 [tarball, prefix] = args{1:2};
-functions = {"Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single"};
+functions = {"Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single", ...
+             "Kiv_stream", "Kiv_stream_native"};
 classes = {"double", "double", "single", "single"};
 pkg ("prefix", fullfile (prefix, "share"), fullfile (prefix, "lib"));
 pkg ("local_list", fullfile (prefix, "octave_packages"));
@@ -13,7 +15,7 @@ assert (installed ());
 assert (! any (cellfun (@(f) exist (f), functions)), "the functions are there before pkg load");
 
 pkg load kiv_gpu_rng
-for k = 1:numel (functions)
+for k = 1:4
   where = which (functions{k});
   assert (strncmp (where, prefix, numel (prefix)) && ! isempty (regexp (where, '\.oct$')), where);
   Y = feval (functions{k}, 128, 256, [12345 12345 12345], [12345 12345 12345], 0);
@@ -23,6 +25,12 @@ for k = 1:numel (functions)
 endfor
 Y = Kiv_uniform_double (128, 128, [12345 12345 12345], [12345 12345 12345], 0);
 assert (Y(1), 545508589 * hex2num ("3DF000000D10000B"));  # the published first output
+assert (strncmp (which ("Kiv_stream_native"), prefix, numel (prefix)));
+s = Kiv_stream ();
+assert (rand (s, 1, 3), Y(1:3));   # the first positions, in order
+assert (size (randn (s, 1000, 1000)), [1000 1000]);
+assert (! isempty (strfind (evalc ("help Kiv_stream"), "Substream")));
+clear s
 try
   Kiv_uniform_double (100, 100, [1 2 3], [4 5 6], 0);
   error ("the size rule was not applied");
