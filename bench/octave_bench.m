@@ -69,3 +69,51 @@ for k = 1:rows (fronts)
           t(3) / t(1), t(4) / t(1), t(5) / t(2));
   rmpath (folder);
 endfor
+
+% The stream class over the .oct front, against Octave's own functions.
+% The targets hold on machines with 8 cores or more; below that they are
+% reported only.
+addpath (args{1}, fileparts (mfilename ("fullpath")));
+s = Kiv_stream (s1, s2);
+target = @(name, ratio, limit) printf ("  %-44s %.3f  (target %.2f: %s)\n", name, ratio, limit, ...
+                                       merge (nproc () < 8, "report only", merge (ratio <= limit, "met", "NOT met")));
+m = 4096;
+rand (s, m, m);
+randn (s, m, m);
+t = 1e3 * [median_time(@() rand (m, m), repeats), median_time(@() rand (s, m, m), repeats), ...
+           median_time(@() randn (m, m), repeats), median_time(@() randn (s, m, m), repeats), ...
+           median_time(@() randi (100, m, m), repeats), median_time(@() randi (s, 100, m, m), repeats), ...
+           median_time(@() rand (1000, 1000), repeats), median_time(@() rand (s, 1000, 1000), repeats)];
+printf ("\nKiv_stream (.oct), median of %d calls, milliseconds:\n", repeats);
+printf ("  rand (4096) %.2f  rand (s, 4096, 4096) %.2f  randn %.2f  randn (s, ...) %.2f\n", t(1:4));
+printf ("  randi (100, 4096) %.2f  randi (s, 100, 4096, 4096) %.2f  rand (1000) %.2f  rand (s, 1000, 1000) %.2f\n",
+        t(5:8));
+target ("rand (s, 4096, 4096) / rand (4096)", t(2) / t(1), 0.1);
+target ("randn (s, 4096, 4096) / randn (4096)", t(4) / t(3), 0.2);
+target ("randi (s, 100, 4096, 4096) / randi (100, 4096)", t(6) / t(5), 0.2);
+target ("rand (s, 1000, 1000) / rand (1000)", t(8) / t(7), 0.15);
+
+h = kiv_bench_handle ();
+function assign_substreams (s, calls)
+  for j = 1:calls
+    s.Substream = j;
+  endfor
+endfunction
+function assign_values (h, calls)
+  for j = 1:calls
+    h.Value = j;
+  endfor
+endfunction
+assignments = zeros (repeats, 2);
+for r = 1:repeats
+  tic; assign_values (h, calls); assignments(r, 1) = toc;
+  tic; assign_substreams (s, calls); assignments(r, 2) = toc;
+endfor
+t = 1e3 * [loop_time(@() rand (128, 128), calls), loop_time(@() rand (s, 128, 128), calls), ...
+           loop_time(@() rand (), calls), loop_time(@() rand (s), calls), median(assignments) / calls];
+printf ("Kiv_stream (.oct), %d calls, per call, milliseconds:\n", calls);
+printf ("  rand (128, 128) %.4f  rand (s, 128, 128) %.4f  rand () %.4f  rand (s) %.4f\n", t(1:4));
+printf ("  h.Value = j %.4f  s.Substream = j %.4f\n", t(5:6));
+target ("rand (s, 128, 128) / rand (128, 128)", t(2) / t(1), 0.5);
+target ("s.Substream = j / plain handle property", t(6) / t(5), 3);
+printf ("  %-44s %.3f  (reported)\n", "rand (s) / rand ()", t(4) / t(3));

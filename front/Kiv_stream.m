@@ -87,8 +87,10 @@ classdef Kiv_stream < handle
   % See also: Kiv_uniform_double, Kiv_normal_double.
 
   properties (Access = private)
-    % The state, then the start states of the stream and the substream.
+    % The format version, the seeds, the stream index and the stream's start state.
     Words
+    % The substream and the position in it: the part that moves.
+    Place
   end
 
   properties (Dependent, SetAccess = private)
@@ -134,7 +136,7 @@ classdef Kiv_stream < handle
           error ('Kiv_stream:nargin', 'Kiv_stream: unknown option; expected ''StreamIndex'' or ''Substream''');
         end
       end
-      s.Words = Kiv_stream_native ('create', seed1, seed2, index, substream);
+      [s.Words, s.Place] = Kiv_stream_native ('create', seed1, seed2, index, substream);
     end
 
     function Y = rand (s, varargin)
@@ -142,7 +144,7 @@ classdef Kiv_stream < handle
       %   Y = rand (s), rand (s, n), rand (s, m, n, ...), rand (s, [m n ...]),
       %   each optionally followed by 'double', 'single' or 'like', x.
       %   Element i (column-major, 1-based) holds position Position + i - 1.
-      [Y, s.Words] = Kiv_stream_native ('rand', s.Words, varargin{:});
+      [Y, s.Place] = Kiv_stream_native ('rand', s.Words, s.Place, varargin{:});
     end
 
     function Y = randn (s, varargin)
@@ -150,7 +152,7 @@ classdef Kiv_stream < handle
       %   Sizes and classes as for rand. Positions go in pairs from
       %   Position on, the sine member first; a call of c values moves
       %   Position on by c rounded up to even.
-      [Y, s.Words] = Kiv_stream_native ('randn', s.Words, varargin{:});
+      [Y, s.Place] = Kiv_stream_native ('randn', s.Words, s.Place, varargin{:});
     end
 
     function Y = randi (s, range, varargin)
@@ -163,12 +165,12 @@ classdef Kiv_stream < handle
       if (nargin < 2)
         error ('Kiv_stream:nargin', 'Kiv_stream: randi needs a range: randi (s, imax, ...) or randi (s, [imin imax], ...)');
       end
-      [Y, s.Words] = Kiv_stream_native ('randi', s.Words, range, varargin{:});
+      [Y, s.Place] = Kiv_stream_native ('randi', s.Words, s.Place, range, varargin{:});
     end
 
     function reset (s)
       % reset  Back to position 0 of substream 1.
-      s.Words = Kiv_stream_native ('substream', s.Words, 1);
+      s.Place = Kiv_stream_native ('substream', 1);
     end
 
     function value = get.StreamIndex (s)
@@ -184,27 +186,27 @@ classdef Kiv_stream < handle
     end
 
     function value = get.Substream (s)
-      value = double (s.Words(9));
+      value = double (s.Place(1));
     end
 
     function set.Substream (s, value)
-      s.Words = Kiv_stream_native ('substream', s.Words, value);
+      s.Place = Kiv_stream_native ('substream', value);
     end
 
     function value = get.Position (s)
-      value = s.Words(10);
+      value = s.Place(2);
     end
 
     function set.Position (s, value)
-      s.Words = Kiv_stream_native ('position', s.Words, value);
+      s.Place = Kiv_stream_native ('position', s.Place, value);
     end
 
     function value = get.State (s)
-      value = s.Words(1:10);
+      value = [s.Words(1:8), s.Place];
     end
 
     function set.State (s, value)
-      s.Words = Kiv_stream_native ('state', value);
+      [s.Words, s.Place] = Kiv_stream_native ('state', value);
     end
   end
 end

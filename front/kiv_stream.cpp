@@ -1,7 +1,5 @@
 #include "kiv_stream.h"
 
-#include <initializer_list>
-
 #include "kiv_mrg32k3a_host.h"
 
 namespace {
@@ -101,18 +99,18 @@ kiv_stream_state_vector kiv_stream_half_way(const kiv_stream& stream) {
   return state;
 }
 
-void kiv_stream_to_words(const kiv_stream& stream, unsigned long long* words) {
-  int k = 0;
-  words[k++] = kiv_stream_state_version;
-  for (const unsigned int* part : {stream.seeds.v1, stream.seeds.v2}) {
-    for (int w = 0; w < 3; ++w) words[k++] = part[w];
+void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* words) {
+  words[0] = kiv_stream_state_version;
+  for (int w = 0; w < 3; ++w) {
+    words[1 + w] = stream.seeds.v1[w];
+    words[4 + w] = stream.seeds.v2[w];
+    words[8 + w] = stream.stream_start.v1[w];
+    words[11 + w] = stream.stream_start.v2[w];
   }
-  words[k++] = stream.index;
-  words[k++] = stream.substream;
-  words[k++] = stream.position;
-  for (const kiv_stream_state_vector* cached : {&stream.stream_start, &stream.substream_start}) {
-    for (const unsigned int* part : {cached->v1, cached->v2}) {
-      for (int w = 0; w < 3; ++w) words[k++] = part[w];
-    }
-  }
+  words[7] = stream.index;
+}
+
+void kiv_stream_to_place_words(const kiv_stream& stream, unsigned long long* words) {
+  words[0] = stream.substream;
+  words[1] = stream.position;
 }

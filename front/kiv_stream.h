@@ -9,10 +9,13 @@ constexpr unsigned long long kiv_stream_state_version = 1;
 // The public state: version, seed1 (3 words), seed2 (3), stream index,
 // substream, position.
 constexpr int kiv_stream_state_words = 10;
-// What a stream object keeps: the public state, then the start states of
-// its stream and of its substream (6 words each), so that moving between
-// substreams and drawing need no long jumps.
-constexpr int kiv_stream_words = kiv_stream_state_words + 12;
+// What a stream object keeps, in two parts. Its stream: the state's first
+// 8 words, then the stream's start state (6 words), so that moving to a
+// substream needs no long jump. Its place: the substream and the position,
+// the part that moves (a substream's start is 51 jumps at most from the
+// stream's start, made for each draw).
+constexpr int kiv_stream_stream_words = 14;
+constexpr int kiv_stream_place_words = 2;
 constexpr unsigned long long kiv_stream_last_index = 1ull << 63;
 constexpr unsigned long long kiv_stream_last_substream = 1ull << 51;
 
@@ -46,4 +49,5 @@ void kiv_stream_move_to_substream(kiv_stream& stream, unsigned long long substre
 // from here.
 kiv_stream_state_vector kiv_stream_half_way(const kiv_stream& stream);
 
-void kiv_stream_to_words(const kiv_stream& stream, unsigned long long* words);  // kiv_stream_words of them
+void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* words);  // kiv_stream_stream_words
+void kiv_stream_to_place_words(const kiv_stream& stream, unsigned long long* words);   // kiv_stream_place_words

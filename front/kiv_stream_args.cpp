@@ -78,46 +78,89 @@ bool decode_seeds(const kiv_front_value& seed1, const kiv_front_value& seed2, ki
   return true;
 }
 
-// The uint64 words of a state or of a stream object, checked word by word.
-bool decode_words(const kiv_front_value& value, int expected, const char* what, kiv_stream& stream,
-                  kiv_stream_decoded& refusal) {
-  const auto fail = [&](const std::string& why) {
-    refusal = refuse("state", std::string(what) + " " + why);
-    return false;
-  };
+// A uint64 row of `expected` words, or null with the refusal.
+const unsigned long long* uint64_words(const kiv_front_value& value, int expected, const char* what,
+                                       kiv_stream_decoded& refusal) {
   if (value.value_class != kiv_front_class::uint64_class || value.complex || value.sparse ||
       value.count != static_cast<std::size_t>(expected) || value.data == nullptr) {
-    return fail("must be a uint64 vector of " + std::to_string(expected) + " elements, as State gives it; got " +
-                std::to_string(value.count) + " elements of class " + value.class_name);
+    refusal = refuse("state", std::string(what) + " must be a uint64 vector of " + std::to_string(expected) +
+                                  " elements; got " + std::to_string(value.count) + " elements of class " +
+                                  value.class_name);
+    return nullptr;
   }
-  const auto* words = static_cast<const unsigned long long*>(value.data);
+  return static_cast<const unsigned long long*>(value.data);
+}
+
+// Three words of each component from words[first] on, below their moduli and
+// not all zero.
+bool state_vector(const unsigned long long* words, int first, kiv_stream_state_vector& state) {
+  for (int w = 0; w < 3; ++w) {
+    if (words[first + w] >= mrg32k3a_m1 || words[first + 3 + w] >= mrg32k3a_m2) return false;
+    state.v1[w] = static_cast<unsigned int>(words[first + w]);
+    state.v2[w] = static_cast<unsigned int>(words[first + 3 + w]);
+  }
+  return !kiv_stream_degenerate(state);
+}
+
+// The first 8 words of a state and of a stream's words: the version, the
+// seeds and the stream index.
+bool decode_head(const unsigned long long* words, const char* what, kiv_stream& stream, kiv_stream_decoded& refusal) {
+  std::string why;
   if (words[0] != kiv_stream_state_version) {
-    return fail("has format version " + std::to_string(words[0]) + "; this version reads version " +
-                std::to_string(kiv_stream_state_version));
+    why = "has format version " + std::to_string(words[0]) + "; this version reads version " +
+          std::to_string(kiv_stream_state_version);
+  } else if (!state_vector(words, 1, stream.seeds)) {
+    why = "holds seeds that are not reduced words of a usable generator state (words 2 to 7)";
+  } else if (words[7] < 1 || words[7] > kiv_stream_last_index) {
+    why = "holds a stream index outside 1 to 2^63";
   }
-  const auto residues = [&](int first, kiv_stream_state_vector& state) {
-    for (int w = 0; w < 3; ++w) {
-      if (words[first + w] >= mrg32k3a_m1 || words[first + 3 + w] >= mrg32k3a_m2) return false;
-      state.v1[w] = static_cast<unsigned int>(words[first + w]);
-      state.v2[w] = static_cast<unsigned int>(words[first + 3 + w]);
-    }
-    return !kiv_stream_degenerate(state);
-  };
-  if (!residues(1, stream.seeds)) {
-    return fail("holds seeds that are not reduced words of a usable generator state (words 2 to 7)");
+  if (!why.empty()) {
+    refusal = refuse("state", std::string(what) + " " + why);
+    return false;
   }
   stream.index = words[7];
-  stream.substream = words[8];
-  stream.position = words[9];
-  if (stream.index < 1 || stream.index > kiv_stream_last_index) return fail("holds a stream index outside 1 to 2^63");
-  if (stream.substream < 1 || stream.substream > kiv_stream_last_substream) {
-    return fail("holds a substream outside 1 to 2^51");
+  return true;
+}
+
+bool decode_place(const unsigned long long* words, const char* what, kiv_stream& stream, kiv_stream_decoded& refusal) {
+  if (words[0] < 1 || words[0] > kiv_stream_last_substream) {
+    refusal = refuse("state", std::string(what) + " holds a substream outside 1 to 2^51");
+    return false;
   }
-  if (expected == kiv_stream_words &&
-      (!residues(kiv_stream_state_words, stream.stream_start) ||
-       !residues(kiv_stream_state_words + 6, stream.substream_start))) {
-    return fail("holds start states that are not reduced words of a usable generator state");
+  stream.substream = words[0];
+  stream.position = words[1];
+  return true;
+}
+
+// A State row: the whole stream, its start states made anew.
+bool decode_state(const kiv_front_value& value, kiv_stream& stream, kiv_stream_decoded& refusal) {
+  const unsigned long long* words = uint64_words(value, kiv_stream_state_words, "State", refusal);
+  if (words == nullptr || !decode_head(words, "State", stream, refusal) ||
+      !decode_place(words + 8, "State", stream, refusal)) {
+    return false;
   }
+  const unsigned long long position = stream.position;
+  kiv_stream_start(stream);
+  stream.position = position;
+  return true;
+}
+
+// The two parts that a stream object keeps.
+bool decode_kept(const kiv_front_value& stream_value, const kiv_front_value& place_value, kiv_stream& stream,
+                 kiv_stream_decoded& refusal) {
+  const char* what = "the stream's words";
+  const unsigned long long* words = uint64_words(stream_value, kiv_stream_stream_words, what, refusal);
+  if (words == nullptr || !decode_head(words, what, stream, refusal)) return false;
+  if (!state_vector(words, 8, stream.stream_start)) {
+    refusal = refuse("state", std::string(what) + " hold a start state that is not made of reduced words of a usable "
+                                                  "generator state");
+    return false;
+  }
+  const unsigned long long* place = uint64_words(place_value, kiv_stream_place_words, "the stream's place", refusal);
+  if (place == nullptr || !decode_place(place, "the stream's place", stream, refusal)) return false;
+  const unsigned long long position = stream.position;
+  kiv_stream_move_to_substream(stream, stream.substream);
+  stream.position = position;
   return true;
 }
 
@@ -376,8 +419,9 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
                             "\"position\", \"rand\", \"randn\" or \"randi\"");
   }
   const bool draws = operation == o::rand || operation == o::randn || operation == o::randi;
-  if (outputs > (draws ? 2 : 1)) {
-    return refuse("nargout", std::string("returns ") + (draws ? "two outputs" : "one output") + ", " +
+  const int most_outputs = draws || operation == o::create || operation == o::state ? 2 : 1;
+  if (outputs > most_outputs) {
+    return refuse("nargout", "returns at most " + std::to_string(most_outputs) + " outputs, " +
                                  std::to_string(outputs) + " were requested");
   }
 
@@ -393,44 +437,40 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
       }
       kiv_stream_start(stream);
       break;
-    case o::state: {
+    case o::state:
       if (inputs != 2) return nargin("a State vector", inputs - 1);
-      if (!decode_words(args[1], kiv_stream_state_words, "State", stream, decoded)) return decoded;
-      const unsigned long long position = stream.position;
-      kiv_stream_start(stream);
-      stream.position = position;
+      if (!decode_state(args[1], stream, decoded)) return decoded;
       break;
-    }
-    case o::substream: {
-      if (inputs != 3) return nargin("the stream's words and a substream", inputs - 1);
-      unsigned long long substream = 1;
-      if (!decode_words(args[1], kiv_stream_words, "the stream's words", stream, decoded) ||
-          !decode_substream(args[2], substream, decoded)) {
-        return decoded;
-      }
-      kiv_stream_move_to_substream(stream, substream);
+    case o::substream:  // the place at the substream's start; nothing else to check
+      if (inputs != 2) return nargin("a substream", inputs - 1);
+      if (!decode_substream(args[1], stream.substream, decoded)) return decoded;
+      stream.position = 0;
       break;
-    }
-    case o::position:
-      if (inputs != 3) return nargin("the stream's words and a position", inputs - 1);
-      if (!decode_words(args[1], kiv_stream_words, "the stream's words", stream, decoded) ||
+    case o::position: {
+      if (inputs != 3) return nargin("the stream's place and a position", inputs - 1);
+      const unsigned long long* place =
+          uint64_words(args[1], kiv_stream_place_words, "the stream's place", decoded);
+      if (place == nullptr || !decode_place(place, "the stream's place", stream, decoded) ||
           !counted("Position", "position", args[2], 0, max_words, "0 to 2^64 - 1", stream.position, decoded)) {
         return decoded;
       }
       break;
+    }
     default: {
-      const int first_size = operation == o::randi ? 3 : 2;
+      const int first_size = operation == o::randi ? 4 : 3;
       if (inputs < first_size) {
-        return nargin(operation == o::randi ? "the stream's words and a range" : "the stream's words", inputs - 1);
+        return nargin(operation == o::randi ? "the stream's words and place and a range"
+                                            : "the stream's words and place",
+                      inputs - 1);
       }
-      if (!decode_words(args[1], kiv_stream_words, "the stream's words", stream, decoded)) return decoded;
       int end = inputs;
       kiv_stream_draw& draw = decoded.draw;
-      if (!decode_class(args, end, operation == o::randi, draw.result_class, decoded) ||
+      if (!decode_kept(args[1], args[2], stream, decoded) ||
+          !decode_class(args, end, operation == o::randi, draw.result_class, decoded) ||
           !decode_sizes(args, first_size, end, draw, decoded)) {
         return decoded;
       }
-      if (operation == o::randi && !decode_range(args[2], draw, decoded)) return decoded;
+      if (operation == o::randi && !decode_range(args[3], draw, decoded)) return decoded;
       const unsigned long long needed = kiv_stream_positions_needed(operation, draw.count);
       if (needed > max_words - stream.position) {
         return refuse("position", "drawing " + std::to_string(draw.count) + " values from position " +

@@ -1,12 +1,13 @@
 // The arguments of the stream objects' native function, decoded once for
 // every front. The class Kiv_stream calls it as
-//   words = f ("create", seed1, seed2, index, substream)
-//   words = f ("state", state)             a State row of any stream
-//   words = f ("substream", words, j)
-//   words = f ("position", words, p)
-//   [Y, words] = f ("rand" | "randn", words, sizes..., class...)
-//   [Y, words] = f ("randi", words, bounds, sizes..., class...)
-// where `words` is the uint64 row that the object keeps (kiv_stream_words).
+//   [words, place] = f ("create", seed1, seed2, index, substream)
+//   [words, place] = f ("state", state)      a State row of any stream
+//   place = f ("substream", j)
+//   place = f ("position", place, p)
+//   [Y, place] = f ("rand" | "randn", words, place, sizes..., class...)
+//   [Y, place] = f ("randi", words, place, range, sizes..., class...)
+// where `words` and `place` are the two uint64 rows that the object keeps
+// (kiv_stream_stream_words and kiv_stream_place_words of them).
 #pragma once
 
 #include <cstddef>

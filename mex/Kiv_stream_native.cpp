@@ -13,13 +13,23 @@ namespace {
 
 const char function[] = "Kiv_stream";
 
-mxArray* words_array(const kiv_stream& stream) {
-  mxArray* row = mxCreateNumericMatrix(1, kiv_stream_words, mxUINT64_CLASS, mxREAL);
-  unsigned long long words[kiv_stream_words];
-  kiv_stream_to_words(stream, words);
+mxArray* uint64_row(const unsigned long long* words, int count) {
+  mxArray* row = mxCreateNumericMatrix(1, static_cast<mwSize>(count), mxUINT64_CLASS, mxREAL);
   auto* data = static_cast<std::uint64_t*>(mxGetData(row));
-  for (int k = 0; k < kiv_stream_words; ++k) data[k] = words[k];
+  for (int k = 0; k < count; ++k) data[k] = words[k];
   return row;
+}
+
+mxArray* stream_words(const kiv_stream& stream) {
+  unsigned long long words[kiv_stream_stream_words];
+  kiv_stream_to_stream_words(stream, words);
+  return uint64_row(words, kiv_stream_stream_words);
+}
+
+mxArray* place_words(const kiv_stream& stream) {
+  unsigned long long words[kiv_stream_place_words];
+  kiv_stream_to_place_words(stream, words);
+  return uint64_row(words, kiv_stream_place_words);
 }
 
 mxClassID class_id(kiv_front_class value_class) {
@@ -96,9 +106,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   kiv_stream& stream = decoded.stream;
   const kiv_stream_draw& draw = decoded.draw;
   const kiv_stream_operation operation = decoded.operation;
-  if (operation != kiv_stream_operation::rand && operation != kiv_stream_operation::randn &&
-      operation != kiv_stream_operation::randi) {
-    plhs[0] = words_array(stream);
+  if (operation == kiv_stream_operation::create || operation == kiv_stream_operation::state) {
+    plhs[0] = stream_words(stream);
+    if (nlhs > 1) plhs[1] = place_words(stream);
+    return;
+  }
+  if (operation == kiv_stream_operation::substream || operation == kiv_stream_operation::position) {
+    plhs[0] = place_words(stream);
     return;
   }
   mxArray* result = result_array(draw);
@@ -113,5 +127,5 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   stream.position += consumed;
   plhs[0] = result;
-  if (nlhs > 1) plhs[1] = words_array(stream);
+  if (nlhs > 1) plhs[1] = place_words(stream);
 }

@@ -12,12 +12,22 @@ namespace {
 
 const char function[] = "Kiv_stream";
 
-octave_value words_value(const kiv_stream& stream) {
-  unsigned long long words[kiv_stream_words];
-  kiv_stream_to_words(stream, words);
-  uint64NDArray row(dim_vector(1, kiv_stream_words));
-  for (int k = 0; k < kiv_stream_words; ++k) row(k) = octave_uint64(static_cast<std::uint64_t>(words[k]));
+octave_value uint64_row(const unsigned long long* words, int count) {
+  uint64NDArray row(dim_vector(1, count));
+  for (int k = 0; k < count; ++k) row(k) = octave_uint64(static_cast<std::uint64_t>(words[k]));
   return octave_value(row);
+}
+
+octave_value stream_words(const kiv_stream& stream) {
+  unsigned long long words[kiv_stream_stream_words];
+  kiv_stream_to_stream_words(stream, words);
+  return uint64_row(words, kiv_stream_stream_words);
+}
+
+octave_value place_words(const kiv_stream& stream) {
+  unsigned long long words[kiv_stream_place_words];
+  kiv_stream_to_place_words(stream, words);
+  return uint64_row(words, kiv_stream_place_words);
 }
 
 dim_vector dims_of(const kiv_stream_draw& draw) {
@@ -106,7 +116,9 @@ DEFUN_DLD(Kiv_stream_native, args, nargout,
       stream.position += consumed;
       break;
     }
-    default: return ovl(words_value(stream));
+    case kiv_stream_operation::create:
+    case kiv_stream_operation::state: return ovl(stream_words(stream), place_words(stream));
+    default: return ovl(place_words(stream));
   }
-  return ovl(result, words_value(stream));
+  return ovl(result, place_words(stream));
 }

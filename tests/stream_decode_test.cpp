@@ -21,25 +21,34 @@ kiv_stream_decoded decode(const std::vector<argument>& arguments, int outputs = 
   return kiv_stream_decode(static_cast<int>(values.size()), outputs, values.data());
 }
 
-// The words of a new stream, as the class keeps them.
+// The words and the place of a stream, as the class keeps them.
 std::vector<std::uint64_t> words_of(const kiv_stream& stream) {
-  std::vector<std::uint64_t> words(kiv_stream_words);
-  kiv_stream_to_words(stream, reinterpret_cast<unsigned long long*>(words.data()));
+  std::vector<std::uint64_t> words(kiv_stream_stream_words);
+  kiv_stream_to_stream_words(stream, reinterpret_cast<unsigned long long*>(words.data()));
   return words;
 }
 
-std::vector<std::uint64_t> created(std::uint64_t index = 1, std::uint64_t substream = 1) {
-  const kiv_stream_decoded decoded = decode({text("create"), doubles({1, 2, 3}), doubles({4, 5, 6}),
-                                             u64({index}), u64({substream})},
-                                            1);
+std::vector<std::uint64_t> place_of(const kiv_stream& stream) {
+  std::vector<std::uint64_t> place(kiv_stream_place_words);
+  kiv_stream_to_place_words(stream, reinterpret_cast<unsigned long long*>(place.data()));
+  return place;
+}
+
+std::vector<std::uint64_t> created() {
+  const kiv_stream_decoded decoded =
+      decode({text("create"), doubles({1, 2, 3}), doubles({4, 5, 6}), u64({1}), u64({1})}, 1);
   EXPECT_TRUE(decoded.accepted) << decoded.refusal.message;
   return words_of(decoded.stream);
 }
 
-argument at_position(std::uint64_t position) {
-  std::vector<std::uint64_t> words = created();
-  words[9] = position;
-  return u64(words);
+// A new stream's words and a place at this position of substream 1.
+std::vector<argument> at_position(std::uint64_t position) { return {u64(created()), u64({1, position})}; }
+
+std::vector<argument> call(const char* operation, std::vector<argument> kept, std::vector<argument> rest) {
+  std::vector<argument> arguments = {text(operation)};
+  arguments.insert(arguments.end(), kept.begin(), kept.end());
+  arguments.insert(arguments.end(), rest.begin(), rest.end());
+  return arguments;
 }
 
 TEST(StreamDecode, CreateReducesTheSeedsAndKeepsTheState) {
@@ -50,17 +59,25 @@ TEST(StreamDecode, CreateReducesTheSeedsAndKeepsTheState) {
   ASSERT_TRUE(decoded.accepted) << decoded.refusal.message;
   const std::vector<std::uint64_t> words = words_of(decoded.stream);
   // -1 is 2^32 - 1 as a seed word, 208 modulo m1.
-  EXPECT_EQ(std::vector<std::uint64_t>(words.begin(), words.begin() + kiv_stream_state_words),
-            (std::vector<std::uint64_t>{1, 5, 208, 7, 0, 1, 2, 3, 9, 0}));
+  EXPECT_EQ(std::vector<std::uint64_t>(words.begin(), words.begin() + 8),
+            (std::vector<std::uint64_t>{1, 5, 208, 7, 0, 1, 2, 3}));
+  EXPECT_EQ(place_of(decoded.stream), (std::vector<std::uint64_t>{9, 0}));
 
-  // A State row gives the same words, position included.
-  std::vector<std::uint64_t> state(words.begin(), words.begin() + kiv_stream_state_words);
-  state[9] = 1234;
-  const kiv_stream_decoded restored = decode({text("state"), u64(state)}, 1);
+  // A State row gives the same words and place, position included.
+  std::vector<std::uint64_t> state(words.begin(), words.begin() + 8);
+  state.insert(state.end(), {9, 1234});
+  const kiv_stream_decoded restored = decode({text("state"), u64(state)}, 2);
   ASSERT_TRUE(restored.accepted) << restored.refusal.message;
-  std::vector<std::uint64_t> expected = words;
-  expected[9] = 1234;
-  EXPECT_EQ(words_of(restored.stream), expected);
+  EXPECT_EQ(words_of(restored.stream), words);
+  EXPECT_EQ(place_of(restored.stream), (std::vector<std::uint64_t>{9, 1234}));
+
+  // The place of a substream, and a new position in it.
+  const kiv_stream_decoded moved = decode({text("substream"), d(4)}, 1);
+  ASSERT_TRUE(moved.accepted) << moved.refusal.message;
+  EXPECT_EQ(place_of(moved.stream), (std::vector<std::uint64_t>{4, 0}));
+  const kiv_stream_decoded sought = decode({text("position"), u64({4, 0}), u64({last})}, 1);
+  ASSERT_TRUE(sought.accepted) << sought.refusal.message;
+  EXPECT_EQ(place_of(sought.stream), (std::vector<std::uint64_t>{4, last}));
 }
 
 TEST(StreamDecode, DrawsTheirSizesAndClasses) {
@@ -84,9 +101,7 @@ TEST(StreamDecode, DrawsTheirSizesAndClasses) {
       {"uint64 sizes", {u64({1ull << 20}), u64({0})}, {1ull << 20, 0}, c::double_class},
   };
   for (const draw_case& k : cases) {
-    std::vector<argument> arguments = {text("rand"), u64(created())};
-    arguments.insert(arguments.end(), k.sizes.begin(), k.sizes.end());
-    const kiv_stream_decoded decoded = decode(arguments);
+    const kiv_stream_decoded decoded = decode(call("rand", at_position(0), k.sizes));
     ASSERT_TRUE(decoded.accepted) << k.what << ": " << decoded.refusal.message;
     EXPECT_EQ(std::vector<std::uint64_t>(decoded.draw.dims.begin(), decoded.draw.dims.end()), k.dims) << k.what;
     EXPECT_EQ(decoded.draw.result_class, k.result_class) << k.what;
@@ -110,9 +125,7 @@ TEST(StreamDecode, RandiRanges) {
        c::double_class},
   };
   for (const range_case& k : cases) {
-    std::vector<argument> arguments = {text("randi"), u64(created())};
-    arguments.insert(arguments.end(), k.arguments.begin(), k.arguments.end());
-    const kiv_stream_decoded decoded = decode(arguments);
+    const kiv_stream_decoded decoded = decode(call("randi", at_position(0), k.arguments));
     ASSERT_TRUE(decoded.accepted) << decoded.refusal.message;
     EXPECT_EQ(decoded.draw.low_bits, k.low_bits);
     EXPECT_EQ(decoded.draw.width, k.width);
@@ -126,15 +139,18 @@ TEST(StreamDecode, Refusals) {
     const char* mnemonic;
     const char* message_part;
   };
-  const argument words = u64(created());
-  std::vector<std::uint64_t> bad_version = created();
+  const std::vector<argument> kept = at_position(0);
+  std::vector<std::uint64_t> state = created();
+  state.resize(8);
+  state.insert(state.end(), {1, 0});
+  std::vector<std::uint64_t> bad_version = state;
   bad_version[0] = 2;
-  std::vector<std::uint64_t> unreduced = created();
+  std::vector<std::uint64_t> unreduced = state;
   unreduced[1] = 4294967087u;
-  std::vector<std::uint64_t> bad_substream = created();
+  std::vector<std::uint64_t> bad_substream = state;
   bad_substream[8] = (1ull << 51) + 1;
   std::vector<std::uint64_t> zero_start = created();
-  for (int w = 10; w < 13; ++w) zero_start[w] = 0;
+  for (int w = 8; w < 11; ++w) zero_start[w] = 0;
   const refused_case cases[] = {
       {{}, "nargin", "the first input must name an operation"},
       {{text("jump")}, "nargin", "the first input must name an operation"},
@@ -146,42 +162,45 @@ TEST(StreamDecode, Refusals) {
       {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), u64({two_to_63 + 1}), d(1)}, "streamIndex", "1 to 2^63"},
       {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), d(1.5), d(1)}, "streamIndex", "whole number"},
       {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), d(1), d(2251799813685249.0)}, "substream", "1 to 2^51"},
-      {{text("substream"), words, d(0)}, "substream", "1 to 2^51, got 0"},
-      {{text("substream"), words, doubles({1, 2})}, "substream", "must be a scalar"},
-      {{text("position"), words, d(-1)}, "position", "0 to 2^64 - 1, got -1"},
-      {{text("position"), words, d(18446744073709551616.0)}, "position", "whole number"},
-      {{text("position"), words, d(0.5)}, "position", "whole number"},
+      {{text("substream"), d(0)}, "substream", "1 to 2^51, got 0"},
+      {{text("substream"), doubles({1, 2})}, "substream", "must be a scalar"},
+      {{text("substream"), u64({1, 0}), d(2)}, "nargin", "expected a substream"},
+      {{text("position"), u64({1, 0}), d(-1)}, "position", "0 to 2^64 - 1, got -1"},
+      {{text("position"), u64({1, 0}), d(18446744073709551616.0)}, "position", "whole number"},
+      {{text("position"), u64({1, 0}), d(0.5)}, "position", "whole number"},
+      {{text("position"), u64({0, 0}), d(5)}, "state", "substream outside 1 to 2^51"},
+      {{text("position"), doubles({1, 0}), d(5)}, "state", "must be a uint64 vector of 2 elements"},
       {{text("state"), doubles({1, 2, 3})}, "state", "must be a uint64 vector of 10 elements"},
-      {{text("state"), u64(std::vector<std::uint64_t>(bad_version.begin(), bad_version.begin() + 10))}, "state",
-       "format version 2"},
-      {{text("state"), u64(std::vector<std::uint64_t>(unreduced.begin(), unreduced.begin() + 10))}, "state", "seeds"},
-      {{text("state"), u64(std::vector<std::uint64_t>(bad_substream.begin(), bad_substream.begin() + 10))}, "state",
-       "substream"},
-      {{text("rand"), u64(zero_start)}, "state", "start states"},
-      {{text("rand"), u64({1, 2, 3})}, "state", "22 elements"},
-      {{text("rand"), words, d(2.5)}, "size", "whole numbers, got 2.5"},
-      {{text("rand"), words, d(2), doubles({2, 3})}, "size", "must be a scalar when there are several"},
-      {{text("rand"), words, without_data(c::logical_class, "logical")}, "size", "numeric"},
-      {{text("rand"), words, d(2), text("int8")}, "class", "\"double\", \"single\" or \"like\", x, got \"int8\""},
-      {{text("rand"), words, text("like"), numeric<std::int32_t>(c::int32_class, {1})}, "class", "double or single"},
-      {{text("randi"), words, d(5), text("like"), without_data(c::logical_class, "logical")}, "class", "logical"},
-      {{text("rand"), words, u64({1ull << 40}), u64({1ull << 40})}, "outOfMemory", "more elements than memory"},
-      {{text("rand"), words, u64({last}), u64({last})}, "outOfMemory", "more elements than memory"},
-      {{text("randi"), words}, "nargin", "a range"},
-      {{text("randi"), words, d(0)}, "range", "imin must not exceed imax, got [1 0]"},
-      {{text("randi"), words, doubles({5, 4})}, "range", "imin must not exceed imax"},
-      {{text("randi"), words, d(2.5)}, "range", "whole numbers"},
-      {{text("randi"), words, doubles({1, 2, 3})}, "range", "imax or [imin imax]"},
-      {{text("randi"), words, doubles({0, 4294967087.0})}, "range", "more than 4294967087 values"},
-      {{text("randi"), words, doubles({-3e9, 3e9})}, "range", "more than 4294967087 values"},
-      {{text("randi"), words, d(9007199254740994.0)}, "range", "not held exactly by class double"},
-      {{text("randi"), words, d(16777217), text("single")}, "range", "not held exactly by class single"},
-      {{text("randi"), words, doubles({-129, 0}), text("int8")}, "range", "-129 is not held exactly by class int8"},
-      {{text("randi"), words, d(256), text("uint8")}, "range", "not held exactly by class uint8"},
-      {{text("randi"), words, doubles({-1, 1}), text("uint64")}, "range", "not held exactly by class uint64"},
-      {{text("rand"), at_position(last), d(1)}, "position", "past its last position"},
-      {{text("rand"), at_position(last - 10), d(1), d(11)}, "position", "past its last position"},
-      {{text("randn"), at_position(last - 10), d(1), d(11)}, "position", "past its last position"},  // 11 + 1
+      {{text("state"), u64(bad_version)}, "state", "format version 2"},
+      {{text("state"), u64(unreduced)}, "state", "seeds"},
+      {{text("state"), u64(bad_substream)}, "state", "substream"},
+      {call("rand", {u64(zero_start), u64({1, 0})}, {}), "state", "start state"},
+      {call("rand", {u64({1, 2, 3}), u64({1, 0})}, {}), "state", "14 elements"},
+      {call("rand", {u64(created()), u64({1, 0, 0})}, {}), "state", "2 elements"},
+      {call("rand", {u64(created())}, {}), "nargin", "words and place"},
+      {call("rand", kept, {d(2.5)}), "size", "whole numbers, got 2.5"},
+      {call("rand", kept, {d(2), doubles({2, 3})}), "size", "must be a scalar when there are several"},
+      {call("rand", kept, {without_data(c::logical_class, "logical")}), "size", "numeric"},
+      {call("rand", kept, {d(2), text("int8")}), "class", "\"double\", \"single\" or \"like\", x, got \"int8\""},
+      {call("rand", kept, {text("like"), numeric<std::int32_t>(c::int32_class, {1})}), "class", "double or single"},
+      {call("randi", kept, {d(5), text("like"), without_data(c::logical_class, "logical")}), "class", "logical"},
+      {call("rand", kept, {u64({1ull << 40}), u64({1ull << 40})}), "outOfMemory", "more elements than memory"},
+      {call("rand", kept, {u64({last}), u64({last})}), "outOfMemory", "more elements than memory"},
+      {call("randi", kept, {}), "nargin", "a range"},
+      {call("randi", kept, {d(0)}), "range", "imin must not exceed imax, got [1 0]"},
+      {call("randi", kept, {doubles({5, 4})}), "range", "imin must not exceed imax"},
+      {call("randi", kept, {d(2.5)}), "range", "whole numbers"},
+      {call("randi", kept, {doubles({1, 2, 3})}), "range", "imax or [imin imax]"},
+      {call("randi", kept, {doubles({0, 4294967087.0})}), "range", "more than 4294967087 values"},
+      {call("randi", kept, {doubles({-3e9, 3e9})}), "range", "more than 4294967087 values"},
+      {call("randi", kept, {d(9007199254740994.0)}), "range", "not held exactly by class double"},
+      {call("randi", kept, {d(16777217), text("single")}), "range", "not held exactly by class single"},
+      {call("randi", kept, {doubles({-129, 0}), text("int8")}), "range", "-129 is not held exactly by class int8"},
+      {call("randi", kept, {d(256), text("uint8")}), "range", "not held exactly by class uint8"},
+      {call("randi", kept, {doubles({-1, 1}), text("uint64")}), "range", "not held exactly by class uint64"},
+      {call("rand", at_position(last), {d(1)}), "position", "past its last position"},
+      {call("rand", at_position(last - 10), {d(1), d(11)}), "position", "past its last position"},
+      {call("randn", at_position(last - 10), {d(1), d(11)}), "position", "past its last position"},  // 11 + 1
   };
   for (const refused_case& k : cases) {
     const kiv_stream_decoded decoded = decode(k.arguments, 1);
@@ -190,9 +209,9 @@ TEST(StreamDecode, Refusals) {
     EXPECT_NE(decoded.refusal.message.find(k.message_part), std::string::npos) << decoded.refusal.message;
   }
   // The last positions that a draw may reach.
-  EXPECT_TRUE(decode({text("rand"), at_position(last - 10), d(1), d(10)}).accepted);
-  EXPECT_TRUE(decode({text("randn"), at_position(last - 10), d(1), d(9)}).accepted);
-  EXPECT_STREQ(decode({text("substream"), words, d(2)}, 2).refusal.mnemonic, "nargout");
+  EXPECT_TRUE(decode(call("rand", at_position(last - 10), {d(1), d(10)})).accepted);
+  EXPECT_TRUE(decode(call("randn", at_position(last - 10), {d(1), d(9)})).accepted);
+  EXPECT_STREQ(decode({text("substream"), d(2)}, 2).refusal.mnemonic, "nargout");
 }
 
 }  // namespace
