@@ -1,6 +1,6 @@
 % The CUDA build of one front in Octave. Without a usable device a call ends
 % in a clear Octave error and Octave keeps running; with one, the functions'
-% own test blocks run.
+% own test blocks and the stream class's tests run.
 % Run as: octave-cli --norc --no-history cuda_no_device_test.m <folder of the functions>
 args = argv ();
 addpath (args{1}, fileparts (mfilename ("fullpath")));
@@ -15,6 +15,7 @@ end_try_catch
 
 if (has_device)
   ok = all (cellfun (@(f) test (f), functions));
+  source (fullfile (fileparts (mfilename ("fullpath")), "stream_test.m"));  # raises on a failure
   exit (! ok);
 endif
 
@@ -35,5 +36,21 @@ try
   Kiv_uniform_double (100, 100, [1 2 3], [4 5 6], 0);
 catch err
   assert (err.identifier, "Kiv_uniform_double:multiple");
+end_try_catch
+% A stream is made on the host; its draws fail and leave it where it was.
+s = Kiv_stream ([1 2 3], [4 5 6], "Substream", 2);
+for attempt = 1:2
+  try
+    randn (s, 100, 100);
+    error ("Kiv_stream returned without a device");
+  catch err
+    assert (err.identifier, "Kiv_stream:device");
+  end_try_catch
+endfor
+assert ([s.Substream double(s.Position)], [2 0]);
+try
+  rand (s, 2.5);
+catch err
+  assert (err.identifier, "Kiv_stream:size");
 end_try_catch
 printf ("no CUDA device: the functions in %s fail cleanly, Octave keeps running\n", args{1});

@@ -94,6 +94,14 @@ assert (Y, lo + mod (accepted(1:2000), w)');
 assert (double (s.Position), find (r < floor (m1 / w) * w, 2000)(end));
 assert (randi (Kiv_stream (), 6, 1, 5), mod (mrg32k3a_reference ([12345 12345 12345], [12345 12345 12345], 5) - 1, 6)' + 1);
 
+## The five-argument functions' values, in sequence order instead of over threads.
+s = Kiv_stream (s1, s2);
+s.Position = 1e6;
+A = rand (s, 16384, 3);
+B = Kiv_uniform_double (16384, 3, s1, s2, 1e6);
+assert (sort (A(:)), sort (B(:)));
+assert (A(1:3:end)(1:64), B(1:64));            # thread t of block 0 starts at position 3t
+
 ## Sizes and classes.
 s = Kiv_stream ();
 assert (size (rand (s, 3)), [3 3]);
