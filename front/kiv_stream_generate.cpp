@@ -159,23 +159,17 @@ kiv_front_refusal kiv_stream_generate_integers(const kiv_stream& stream, const k
 template kiv_front_refusal kiv_stream_generate<float>(const kiv_stream&, kiv_front_launch<float>, std::size_t, float*);
 template kiv_front_refusal kiv_stream_generate<double>(const kiv_stream&, kiv_front_launch<double>, std::size_t,
                                                        double*);
-template kiv_front_refusal kiv_stream_generate_integers<double>(const kiv_stream&, const kiv_stream_draw&, double*,
-                                                                unsigned long long&);
-template kiv_front_refusal kiv_stream_generate_integers<float>(const kiv_stream&, const kiv_stream_draw&, float*,
-                                                               unsigned long long&);
-template kiv_front_refusal kiv_stream_generate_integers<std::int8_t>(const kiv_stream&, const kiv_stream_draw&,
-                                                                     std::int8_t*, unsigned long long&);
-template kiv_front_refusal kiv_stream_generate_integers<std::uint8_t>(const kiv_stream&, const kiv_stream_draw&,
-                                                                      std::uint8_t*, unsigned long long&);
-template kiv_front_refusal kiv_stream_generate_integers<std::int16_t>(const kiv_stream&, const kiv_stream_draw&,
-                                                                      std::int16_t*, unsigned long long&);
-template kiv_front_refusal kiv_stream_generate_integers<std::uint16_t>(const kiv_stream&, const kiv_stream_draw&,
-                                                                       std::uint16_t*, unsigned long long&);
-template kiv_front_refusal kiv_stream_generate_integers<std::int32_t>(const kiv_stream&, const kiv_stream_draw&,
-                                                                      std::int32_t*, unsigned long long&);
-template kiv_front_refusal kiv_stream_generate_integers<std::uint32_t>(const kiv_stream&, const kiv_stream_draw&,
-                                                                       std::uint32_t*, unsigned long long&);
-template kiv_front_refusal kiv_stream_generate_integers<std::int64_t>(const kiv_stream&, const kiv_stream_draw&,
-                                                                      std::int64_t*, unsigned long long&);
-template kiv_front_refusal kiv_stream_generate_integers<std::uint64_t>(const kiv_stream&, const kiv_stream_draw&,
-                                                                       std::uint64_t*, unsigned long long&);
+#define KIV_STREAM_INTEGERS(I)                                                                              \
+  template kiv_front_refusal kiv_stream_generate_integers<I>(const kiv_stream&, const kiv_stream_draw&, I*, \
+                                                             unsigned long long&);
+KIV_STREAM_INTEGERS(double)
+KIV_STREAM_INTEGERS(float)
+KIV_STREAM_INTEGERS(std::int8_t)
+KIV_STREAM_INTEGERS(std::uint8_t)
+KIV_STREAM_INTEGERS(std::int16_t)
+KIV_STREAM_INTEGERS(std::uint16_t)
+KIV_STREAM_INTEGERS(std::int32_t)
+KIV_STREAM_INTEGERS(std::uint32_t)
+KIV_STREAM_INTEGERS(std::int64_t)
+KIV_STREAM_INTEGERS(std::uint64_t)
+#undef KIV_STREAM_INTEGERS
