@@ -7,7 +7,9 @@
 
 namespace {
 
+constexpr double two_to_63 = 9223372036854775808.0;
 constexpr double two_to_64 = 18446744073709551616.0;
+constexpr unsigned long long two_to_63_words = 1ull << 63;
 constexpr unsigned long long max_words = std::numeric_limits<unsigned long long>::max();
 
 kiv_stream_decoded refuse(const char* mnemonic, std::string message) {
@@ -228,13 +230,11 @@ bool size_element(const kiv_front_value& value, std::size_t k, unsigned long lon
     return false;
   }
   const bool negative = x.floating ? x.real < 0 : x.negative;
-  if (negative) {
-    size = 0;
-  } else if (x.floating && x.real >= two_to_64) {
-    size = max_words;  // refused below as too large
-  } else {
-    size = x.floating ? static_cast<unsigned long long>(x.real) : x.magnitude;
+  if (!negative && (x.floating ? x.real >= two_to_63 : x.magnitude >= two_to_63_words)) {
+    refusal = refuse("size", "sizes must be below 2^63, got " + kiv_front_number_text(x));
+    return false;
   }
+  size = negative ? 0 : x.floating ? static_cast<unsigned long long>(x.real) : x.magnitude;
   return true;
 }
 
@@ -244,7 +244,6 @@ bool decode_sizes(const kiv_front_value* args, int begin, int end, kiv_stream_dr
   draw.dims.clear();
   for (int a = begin; a < end; ++a) {
     std::string why = kiv_front_numeric_refusal("a size", args[a]);
-    if (why.empty() && is_text(args[a])) why = "a size must be numeric";
     if (why.empty() && args[a].count != 1 && end - begin > 1) {
       why = "each size argument must be a scalar when there are several, got one of " +
             std::to_string(args[a].count) + " elements";

@@ -58,9 +58,11 @@ void kiv_octave_describe(const octave_value_list& args, int index, kiv_octave_de
     value.value_class = c::logical_class;
   } else if (argument.is_string()) {
     value.value_class = c::char_class;
-    described.text = argument.string_value();
-    value.data = described.text.data();
-    value.count = described.text.size();
+    if (argument.rows() <= 1) {  // a row of characters: a name
+      described.text = argument.string_value();
+      value.data = described.text.data();
+      value.count = described.text.size();
+    }
   } else {
     value.value_class = c::other_class;
   }
