@@ -54,14 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const kiv_stream& stream = decoded.stream;
-  check(stream.index >= 1 && stream.index <= kiv_stream_last_index);
-  check(stream.substream >= 1 && stream.substream <= kiv_stream_last_substream);
-  check(!kiv_stream_degenerate(stream.seeds));
   const kiv_stream_operation operation = decoded.operation;
-  if (operation != kiv_stream_operation::rand && operation != kiv_stream_operation::randn &&
-      operation != kiv_stream_operation::randi) {
-    return 0;
+  check(stream.substream >= 1 && stream.substream <= kiv_stream_last_substream);
+  if (operation == kiv_stream_operation::substream || operation == kiv_stream_operation::position) {
+    return 0;  // a place only
   }
+  check(stream.index >= 1 && stream.index <= kiv_stream_last_index);
+  check(!kiv_stream_degenerate(stream.seeds) && !kiv_stream_degenerate(stream.substream_start));
+  if (operation == kiv_stream_operation::create || operation == kiv_stream_operation::state) return 0;
   const kiv_stream_draw& draw = decoded.draw;
   check(draw.dims.size() >= 2);
   unsigned long long count = 1;
