@@ -52,13 +52,14 @@ suite() {
 }
 
 echo "== CPU build and tests"
-step "$logs/cpu.build.log" cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+step "$logs/cpu.build.log" cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=ON
 step "$logs/cpu.build.log" cmake --build build -j "$jobs"
 suite cpu build
 
 echo "== Sanitizer build and tests"
 export CC=clang CXX=clang++
-step "$logs/sanitize.build.log" cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=ON
+step "$logs/sanitize.build.log" cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=ON \
+  -DKIV_BUILD_TESTS=ON
 step "$logs/sanitize.build.log" cmake --build build/sanitize -j "$jobs"
 unset CC CXX
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 suite sanitize build/sanitize -E '^consumer\.'
@@ -71,7 +72,7 @@ nvcc_path=$(command -v nvcc || true)
 [ -n "$nvcc_path" ] || [ ! -x /usr/local/cuda/bin/nvcc ] || nvcc_path=/usr/local/cuda/bin/nvcc
 if [ -n "$nvcc_path" ]; then
   echo "== CUDA build and tests ($nvcc_path)"
-  step "$logs/cuda.build.log" cmake -S . -B build/cuda -DCMAKE_BUILD_TYPE=Release -DKIV_CUDA=ON \
+  step "$logs/cuda.build.log" cmake -S . -B build/cuda -DCMAKE_BUILD_TYPE=Release -DKIV_CUDA=ON -DKIV_BUILD_TESTS=ON \
     -DCMAKE_CUDA_COMPILER="$nvcc_path"
   step "$logs/cuda.build.log" cmake --build build/cuda -j "$jobs"
   suite cuda build/cuda
