@@ -4,15 +4,40 @@
 
 #include <climits>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 const char kiv_front_size_rule_message[] = "m*n need to be a multiple of 64*256";
+
+std::string kiv_front_size_rule_refusal(int m, int n) {
+  // m*n is a multiple of 16384 exactly when n is a multiple of 16384 / gcd(m, 16384).
+  const long long step = kiv_front_numbers_per_launch_step / std::gcd(static_cast<long long>(m),
+                                                                      kiv_front_numbers_per_launch_step);
+  const long long below = n / step * step;
+  const long long above = below + step;
+  std::vector<std::string> sizes;
+  if (below > 0) sizes.push_back("n = " + std::to_string(below));
+  if (above * m <= INT_MAX) sizes.push_back("n = " + std::to_string(above));  // larger ones are too large
+  std::string hint = "With m = " + std::to_string(m) + ", ";
+  if (sizes.empty()) {
+    hint += "no n keeps m*n both a multiple of 16384 and within 2147483647";
+  } else {
+    hint += sizes[0] + (sizes.size() > 1 ? " or " + sizes[1] : "") + " would do (n a multiple of " +
+            std::to_string(step) + ")";
+  }
+  return std::string(kiv_front_size_rule_message) + ". " + hint +
+         "; for any size, draw from a stream: s = Kiv_stream (seed1, seed2) gives rand (s, m, n) and randn (s, m, n)"
+         " (help Kiv_stream).";
+}
+
 const char kiv_front_shared_positions_mnemonic[] = "sharedPositions";
 
-std::string kiv_front_shared_positions_message(const kiv_front_request& request) {
+std::string kiv_front_shared_positions_message(const char* function, const kiv_front_request& request) {
   return "m*n/16384 = " + std::to_string(request.np) +
          " values per thread is odd, so each thread's last value and the next thread's first share a sequence"
          " position and neighbouring values are not independent at this size; sizes with m*n a multiple of 32768"
-         " avoid it";
+         " avoid it, and warning (\"off\", \"" + function + ":" + kiv_front_shared_positions_mnemonic +
+         "\") silences this warning";
 }
 
 namespace {
@@ -124,7 +149,9 @@ kiv_front_decoded kiv_front_decode(const kiv_front_arguments& arguments) {
     return refuse("tooLarge", std::string("m*n = ") + std::to_string(total) +
                                   " is too large; it must fit in a signed 32-bit integer (at most 2147483647)");
   }
-  if (total % kiv_front_numbers_per_launch_step != 0) return refuse("multiple", kiv_front_size_rule_message);
+  if (total % kiv_front_numbers_per_launch_step != 0) {
+    return refuse("multiple", kiv_front_size_rule_refusal(request.m, request.n));
+  }
   request.np = static_cast<int>(total / kiv_front_numbers_per_launch_step);
 
   std::string why = kiv_front_seed_words("seed1", arguments.seed1, request.seed1);

@@ -43,6 +43,9 @@ constexpr int kiv_front_threads = 64;
 constexpr long long kiv_front_numbers_per_launch_step = 1LL * kiv_front_blocks * kiv_front_threads;  // 16384
 constexpr int kiv_front_input_count = 5;
 extern const char kiv_front_size_rule_message[];  // "m*n need to be a multiple of 64*256"
+// The refusal of a size that breaks the rule: the rule, then the nearest n
+// that keep it for this m, and where any size can be had.
+std::string kiv_front_size_rule_refusal(int m, int n);
 
 // With an odd count per thread, the normal functions' threads each end on a
 // sine member whose angle position is the next thread's first position, so
@@ -50,7 +53,7 @@ extern const char kiv_front_size_rule_message[];  // "m*n need to be a multiple 
 // the fronts warn once, under `<function>:sharedPositions`.
 inline bool kiv_front_shares_positions(const kiv_front_request& request) { return request.np % 2 != 0; }
 extern const char kiv_front_shared_positions_mnemonic[];  // "sharedPositions"
-std::string kiv_front_shared_positions_message(const kiv_front_request& request);
+std::string kiv_front_shared_positions_message(const char* function, const kiv_front_request& request);
 
 // Messages do not name the function: the host puts its name in front.
 kiv_front_decoded kiv_front_decode(const kiv_front_arguments& arguments);

@@ -38,7 +38,7 @@ void warn_of_shared_positions(const char* function, const kiv_front_request& req
   const std::string identifier = std::string(function) + ":" + kiv_front_shared_positions_mnemonic;
   if (!warning_enabled(identifier)) return;
   warned = true;
-  mexWarnMsgIdAndTxt(identifier.c_str(), "%s", kiv_front_shared_positions_message(request).c_str());
+  mexWarnMsgIdAndTxt(identifier.c_str(), "%s", kiv_front_shared_positions_message(function, request).c_str());
 }
 
 }  // namespace

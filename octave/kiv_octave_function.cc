@@ -24,7 +24,7 @@ void warn_of_shared_positions(const char* function, const kiv_front_request& req
   const std::string identifier = std::string(function) + ":" + kiv_front_shared_positions_mnemonic;
   if (octave::warning_enabled(identifier) == 0) return;
   warned = true;
-  warning_with_id(identifier.c_str(), "%s: %s", function, kiv_front_shared_positions_message(request).c_str());
+  warning_with_id(identifier.c_str(), "%s: %s", function, kiv_front_shared_positions_message(function, request).c_str());
 }
 
 }  // namespace

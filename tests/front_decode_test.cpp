@@ -158,7 +158,33 @@ TEST(FrontDecode, RefusedCalls) {
     EXPECT_STREQ(decoded.refusal.mnemonic, c.mnemonic) << decoded.refusal.message;
     EXPECT_NE(decoded.refusal.message.find(c.message_part), std::string::npos) << decoded.refusal.message;
   }
-  EXPECT_EQ(decode(plain(d(100), d(100))).refusal.message, "m*n need to be a multiple of 64*256");
+}
+
+// The rule as the first sentence, then the nearest sizes that keep it.
+TEST(FrontDecode, SizeRuleRefusalNamesTheNearestSizes) {
+  const std::string rule = "m*n need to be a multiple of 64*256. ";
+  const std::string any_size = "; for any size, draw from a stream: s = Kiv_stream (seed1, seed2) gives rand (s, m, n) and randn (s, m, n) (help Kiv_stream).";
+  struct hint_case {
+    double m, n;
+    const char* sizes;
+  };
+  const hint_case cases[] = {
+      {1000, 1000, "With m = 1000, n = 2048 would do (n a multiple of 2048)"},
+      {1000, 9000, "With m = 1000, n = 8192 or n = 10240 would do (n a multiple of 2048)"},
+      {999, 999, "With m = 999, n = 16384 would do (n a multiple of 16384)"},
+      {999, 40000, "With m = 999, n = 32768 or n = 49152 would do (n a multiple of 16384)"},
+      {16383, 1, "With m = 16383, n = 16384 would do (n a multiple of 16384)"},
+      {100, 100, "With m = 100, n = 4096 would do (n a multiple of 4096)"},
+      {131071, 3, "With m = 131071, n = 16384 would do (n a multiple of 16384)"},
+      {131073, 3, "With m = 131073, no n keeps m*n both a multiple of 16384 and within 2147483647"},
+  };
+  for (const hint_case& c : cases) {
+    const kiv_front_decoded decoded = decode(plain(d(c.m), d(c.n)));
+    ASSERT_STREQ(decoded.refusal.mnemonic, "multiple");
+    EXPECT_EQ(decoded.refusal.message, rule + c.sizes + any_size);
+  }
+  // m = 16384 keeps the rule with every n.
+  for (double n : {1.0, 3.0, 999.0}) EXPECT_TRUE(decode(plain(d(16384), d(n))).accepted) << n;
 }
 
 TEST(FrontDecode, ArgumentAndResultCounts) {

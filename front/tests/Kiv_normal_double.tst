@@ -45,7 +45,7 @@
 
 %!test
 %! ## The exact text of the size rule; the function's name comes first.
-%! assert_refused (@Kiv_normal_double, "Kiv_normal_double:multiple", "Kiv_normal_double: m*n need to be a multiple of 64*256", 100, 100, s1, s2, 0);
+%! assert_refused (@Kiv_normal_double, "Kiv_normal_double:multiple", ["Kiv_normal_double: m*n need to be a multiple of 64*256. With m = 100, n = 4096 would do (n a multiple of 4096); for any size, draw from a stream: s = Kiv_stream (seed1, seed2) gives rand (s, m, n) and randn (s, m, n) (help Kiv_stream)."], 100, 100, s1, s2, 0);
 
 %!test
 %! ## An odd count per thread warns once per load, under its own identifier, while the warning is on.
@@ -63,6 +63,7 @@
 %!   [message, identifier] = lastwarn ();
 %!   assert (identifier, id);
 %!   assert (! isempty (strfind (message, "multiple of 32768")), message);
+%!   assert (! isempty (strfind (message, 'warning ("off", "Kiv_normal_double:sharedPositions") silences')), message);
 %!   lastwarn ("");
 %!   Kiv_normal_double (128, 128, [1 2 3], [4 5 6], 0);
 %!   assert (lastwarn (), "");   # once

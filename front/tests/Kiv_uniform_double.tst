@@ -84,7 +84,7 @@
 
 %!test
 %! ## The exact text of the size rule; the function's name comes first.
-%! assert_refused (@Kiv_uniform_double, "Kiv_uniform_double:multiple", "Kiv_uniform_double: m*n need to be a multiple of 64*256", 100, 100, s1, s2, 0);
+%! assert_refused (@Kiv_uniform_double, "Kiv_uniform_double:multiple", ["Kiv_uniform_double: m*n need to be a multiple of 64*256. With m = 100, n = 4096 would do (n a multiple of 4096); for any size, draw from a stream: s = Kiv_stream (seed1, seed2) gives rand (s, m, n) and randn (s, m, n) (help Kiv_stream)."], 100, 100, s1, s2, 0);
 
 %!assert (! isempty (strfind (get_help_text ("Kiv_uniform_double"), "multiple of 16384")))
 
