@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds everything, then calls both MEX functions in GNU
-# Octave and shows what came back.
+# The main job: installs what is missing, builds everything, then calls the
+# native Octave functions and a stream in GNU Octave, prints what came back
+# and draws their histograms into build/kiv_histograms.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
