@@ -1,6 +1,7 @@
 # Writes the Octave package: DESCRIPTION, COPYING, INDEX, in inst/ the class
 # Kiv_stream, and in src/ the sources of the .oct functions (the stream's
-# native half among them) with the Makefile that `pkg install` runs.
+# native half among them) with the build script (`configure`) that
+# `pkg install` runs.
 # Run with cmake -P and -DROOT=<source tree> -DGENERATED=<folder of the
 # generated function sources> -DSTAGE=<scratch folder> -DTARBALL=<output>
 # -DVERSION=<version> -DFUNCTIONS=<names>.
@@ -25,7 +26,8 @@ string(REPLACE ";" " " KIV_PACKAGE_FUNCTIONS "${FUNCTIONS}")
 string(REPLACE ";" "\n " KIV_PACKAGE_INDEX " Kiv_stream;${FUNCTIONS}")
 string(TIMESTAMP KIV_PACKAGE_DATE "%Y-%m-%d" UTC)
 set(PROJECT_VERSION ${VERSION})
-configure_file(${ROOT}/octave/package/Makefile ${package}/src/Makefile @ONLY)
+configure_file(${ROOT}/octave/package/configure ${package}/src/configure @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 configure_file(${ROOT}/octave/package/DESCRIPTION.in ${package}/DESCRIPTION @ONLY)
 configure_file(${ROOT}/octave/package/INDEX.in ${package}/INDEX @ONLY)
 configure_file(${ROOT}/LICENSE ${package}/COPYING COPYONLY)
