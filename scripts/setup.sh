@@ -10,6 +10,7 @@ kiv_packages=(
   libgtest-dev libbenchmark-dev
   octave liboctave-dev      # the host of both fronts
   octave-parallel           # worker processes for the parallel-streams recipe
+  munge slurm-wlm           # a one-node Slurm cluster for the job-array test
   gnuplot-nox fonts-dejavu-core  # the main job's pictures, drawn without a display
   clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes
 )

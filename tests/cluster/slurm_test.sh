@@ -1,0 +1,129 @@
+#!/bin/bash
+# A real one-node Slurm cluster on this machine (munged, slurmctld, slurmd on
+# loopback, everything in the build folder, CPU binding on, no cgroups) runs
+# the job arrays of examples/cluster and checks what the tasks did against
+# one Octave process. Its daemons are stopped by their own process ids when it
+# ends, passed or not. Needs root.
+# Run as: slurm_test.sh <source folder> <work folder> <folder of the .oct functions> <octave-cli>
+set -euo pipefail
+source_dir=$(readlink -f "$1")
+work=$(readlink -m "$2")
+functions=$(readlink -f "$3")
+octave=$4
+examples=$source_dir/examples/cluster
+octave_run() { "$octave" --norc --no-history "$@"; }
+
+rm -rf "$work"
+mkdir -p "$work"/{munge,state,spool,logs,out}
+conf=$work/slurm.conf
+export SLURM_CONF=$conf
+
+stop() {
+  scontrol shutdown >/dev/null 2>&1 || true
+  for pid_file in "$work/slurmd.pid" "$work/slurmctld.pid" "$work/munge/munged.pid"; do
+    [ -f "$pid_file" ] || continue
+    pid=$(cat "$pid_file")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+}
+fail() {
+  echo "FAILED: $*"
+  for log in "$work"/logs/*.log; do echo "== $log"; tail -n 20 "$log"; done
+  exit 1
+}
+trap stop EXIT
+
+# Two free ports on loopback: ones that nothing answers on.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    [ "$port" != "${1:-}" ] || continue
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return; }
+  done
+}
+ctld_port=$(free_port)
+slurmd_port=$(free_port "$ctld_port")
+
+# munge, as its own user, with a key and a socket of this test.
+chown munge: "$work/munge"
+chmod 755 "$work/munge"   # munged wants its socket folder open to all, writable by it alone
+dd if=/dev/urandom of="$work/munge/munge.key" bs=1024 count=1 status=none
+chown munge: "$work/munge/munge.key"
+chmod 400 "$work/munge/munge.key"
+runuser -u munge -- munged --key-file="$work/munge/munge.key" --socket="$work/munge/munge.socket" \
+  --pid-file="$work/munge/munged.pid" --log-file="$work/munge/munged.log" --seed-file="$work/munge/munged.seed" \
+  || fail "munged did not start"
+
+cpus=$(nproc)
+cat > "$conf" <<CONF
+ClusterName=kivtest
+SlurmctldHost=localhost(127.0.0.1)
+SlurmctldPort=$ctld_port
+SlurmdPort=$slurmd_port
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+AuthInfo=socket=$work/munge/munge.socket
+CredType=cred/munge
+StateSaveLocation=$work/state
+SlurmdSpoolDir=$work/spool
+SlurmctldPidFile=$work/slurmctld.pid
+SlurmdPidFile=$work/slurmd.pid
+SlurmctldLogFile=$work/logs/slurmctld.log
+SlurmdLogFile=$work/logs/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/affinity
+TaskPluginParam=Cores
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+SchedulerType=sched/backfill
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+MpiDefault=none
+ReturnToService=2
+SlurmdTimeout=30
+NodeName=kivnode NodeAddr=127.0.0.1 NodeHostname=$(hostname) CPUs=$cpus State=UNKNOWN
+PartitionName=kiv Nodes=kivnode Default=YES MaxTime=INFINITE State=UP
+CONF
+slurmctld -f "$conf" || fail "slurmctld did not start"
+slurmd -f "$conf" -N kivnode || fail "slurmd did not start"
+for _ in $(seq 100); do
+  state=$(sinfo -h -n kivnode -o %T 2>/dev/null || true)
+  [ "$state" = idle ] && break
+  sleep 0.2
+done
+[ "$state" = idle ] || fail "the node did not come up (state: ${state:-none})"
+
+tasks=4
+per_task=$(( cpus / tasks > 0 ? cpus / tasks : 1 ))
+points=196608   # a multiple of 8192, as the offsets job needs
+submit() {  # submit <job script> <output folder> [sbatch options...]: waits for the job's end
+  local script=$1 out=$2
+  shift 2
+  mkdir -p "$out"
+  (cd "$examples" && KIV_POINTS=$points timeout 300 sbatch --wait --parsable --cpus-per-task="$per_task" \
+    --output="$out/task-%a.log" "$@" "$script" "$functions" "$out" "$tasks" >/dev/null) || true
+}
+
+# The stream job, with task 2 made to fail; then task 2 alone again.
+KIV_FAIL_INDEX=2 submit stream_job.sh "$work/out/stream" --array=0-$((tasks - 1))
+[ -f "$work/out/stream/part-2.txt" ] && fail "task 2 was to fail"
+if refusal=$(octave_run "$examples/combine.m" "$work/out/stream" 2>&1); then fail "combined without task 2: $refusal"; fi
+grep -q "parts missing for task indices 2 " <<<"$refusal" || fail "the refusal names no missing index: $refusal"
+submit stream_job.sh "$work/out/stream" --array=2
+job_estimate=$(octave_run "$examples/combine.m" "$work/out/stream") || fail "combining the stream job failed"
+echo "stream job: $job_estimate"
+cat "$work"/out/stream/task-*.log
+
+# The offsets job.
+submit offsets_job.sh "$work/out/offsets" --array=0-$((tasks - 1))
+offsets_estimate=$(octave_run "$examples/combine.m" "$work/out/offsets") || fail "combining the offsets job failed"
+echo "offsets job: $offsets_estimate"
+
+# The same in one Octave process: every task's values and both estimates.
+octave_run "$source_dir/tests/cluster/one_process_check.m" "$examples" "$functions" "$work/out" "$tasks" \
+  "$per_task" "$points" "$job_estimate" "$offsets_estimate" || fail "the job's tasks differ from one process"
+echo "Slurm job arrays: $tasks tasks of $per_task CPUs gave the values and the estimates of one process"
