@@ -14,6 +14,7 @@
 #ifndef KIV_GPU_RNG_LANES_ONCE
 #define KIV_GPU_RNG_LANES_ONCE
 #include "kiv_gpu_rng_lanes.h"
+#include "kiv_lanes_targets.h"  // before Highway's headers
 
 #include <algorithm>
 #include <cmath>
@@ -168,11 +169,6 @@ static const mrg32k3a_neighbour_jumps& mrg32k3a_jumps_for(int np, int threads) {
 
 #endif  // KIV_GPU_RNG_LANES_ONCE
 
-// A group's state is an array of vectors, which vectors of a length known
-// only at run time cannot form.
-#ifndef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)
-#endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "kiv_gpu_rng_lanes.cpp"
 #include <hwy/foreach_target.h>  // re-includes this file once per instruction set
@@ -388,6 +384,10 @@ struct mrg32k3a_vector {
 constexpr int vectors = 2;
 
 struct lane_group {
+  // Written out: Highway 1.0.3 compiles NEON code with the crypto extension,
+  // and an implicit constructor, compiled without it, cannot inline the
+  // vectors' own.
+  lane_group() {}
   lane_vector v1[vectors][3];
   lane_vector v2[vectors][3];
 };
@@ -894,6 +894,17 @@ HWY_AFTER_NAMESPACE();
 namespace kiv_lanes {
 HWY_EXPORT(LaneKernel);
 HWY_EXPORT(StartStates);
+
+// Dispatched from inside the namespace of the exports, so that a build with
+// a single target, whose dispatch is a static call, finds them too.
+cpu_cuda::lane_block_body lane_kernel(distribution_types D, bool doubles, bool staged) {
+  return *HWY_DYNAMIC_DISPATCH(LaneKernel)(D, doubles, staged);
+}
+
+void start_states(const mrg32k3a_lane_launch& launch, unsigned int first, int count, unsigned int (*v1)[3],
+                  unsigned int (*v2)[3]) {
+  HWY_DYNAMIC_DISPATCH(StartStates)(launch, first, count, v1, v2);
+}
 }  // namespace kiv_lanes
 
 // The fewest values a run of blocks makes: about what its start, a
@@ -918,7 +929,7 @@ void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
   const mrg32k3a_lane_launch launch{writes ? np : 0, N, d_P, writes ? &mrg32k3a_jumps_for(np, threads) : nullptr,
                                     stream, by_positions, parts};
   const cpu_cuda::lane_block_body body =
-      *HWY_DYNAMIC_DISPATCH(kiv_lanes::LaneKernel)(D, sizeof(T) == sizeof(double), staged);
+      kiv_lanes::lane_kernel(D, sizeof(T) == sizeof(double), staged);
   const long long part_values = block_values / parts;
   const auto min_parts_per_run =
       static_cast<unsigned long long>((mrg32k3a_min_run_values + part_values - 1) / part_values);
@@ -938,6 +949,6 @@ void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int 
   std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
   // As the threads of one block of `count` threads.
   const mrg32k3a_lane_launch launch{np, 0, nullptr, &mrg32k3a_jumps_for(np, count), false, false, 1};
-  HWY_DYNAMIC_DISPATCH(kiv_lanes::StartStates)(launch, first, count, v1, v2);
+  kiv_lanes::start_states(launch, first, count, v1, v2);
 }
 #endif  // HWY_ONCE

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every test: the CPU build with its GoogleTest, Octave and fuzz tests, then
 # the library and decoder tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang), then the real CUDA build wherever the
-# toolkit is installed. Compiler output and test logs go to build/test-logs/;
-# the console gets one line per suite and a summary.
+# UndefinedBehaviorSanitizer (clang), then a cross build for 64-bit ARM under
+# qemu, then the real CUDA build wherever the toolkit is installed. Compiler
+# output and test logs go to build/test-logs/; the console gets one line per
+# suite and a summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -63,6 +64,18 @@ step "$logs/sanitize.build.log" cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=
 step "$logs/sanitize.build.log" cmake --build build/sanitize -j "$jobs"
 unset CC CXX
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 suite sanitize build/sanitize -E '^consumer\.'
+
+# The cross build for 64-bit ARM (NEON lanes beside the scalar target), its
+# GoogleTest suites run under qemu-aarch64, wherever the cross compiler is.
+if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then
+  echo "== 64-bit ARM cross build and tests (qemu-aarch64)"
+  step "$logs/aarch64.build.log" cmake -S . -B build/aarch64 -DCMAKE_BUILD_TYPE=Release -DKIV_BUILD_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+  step "$logs/aarch64.build.log" cmake --build build/aarch64 -j "$jobs"
+  suite aarch64 build/aarch64
+else
+  echo "== No aarch64 cross compiler and qemu-aarch64: the ARM build is not tried"
+fi
 
 # The real CUDA build of the same sources, wherever the toolkit is installed:
 # it must compile and link; without a GPU its device tests report themselves

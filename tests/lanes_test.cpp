@@ -3,6 +3,7 @@
 // the start states they derive from neighbours against the skip-ahead.
 #include <gtest/gtest.h>
 
+#include "kiv_lanes_targets.h"  // the library's targets, before Highway's headers
 #include <hwy/targets.h>
 
 #include <algorithm>
@@ -255,7 +256,7 @@ TEST(Lanes, DirectBlocksOfOneThread) {
 }
 
 TEST(Lanes, MoreThanOneInstructionSetIsTried) {
-  // The x86-64 build targets at least its baseline and one vector set.
+  // Every build targets at least its baseline and one vector set.
   EXPECT_GE(hwy::SupportedAndGeneratedTargets().size(), 2u);
 }
 
@@ -283,3 +284,46 @@ TEST(Lanes, StartStatesFromNeighboursEqualTheSkipAhead) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a of a launch's values, bit by bit.
+template <typename T>
+std::uint64_t digest(distribution_types distribution) {
+  const lane_case c{64, 64, 256};  // 2^20 values in the direct layout
+  std::vector<T> values = generate<T>(distribution, c, true);
+  values.resize(elements(c));
+  std::uint64_t h = 14695981039346656037ull;
+  for (const auto word : bits(values)) {
+    for (std::size_t byte = 0; byte < sizeof word; ++byte) {
+      h = (h ^ ((static_cast<std::uint64_t>(word) >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+}  // namespace
+
+// The lane kernels' values, the same bits on every machine: recorded on
+// x86-64 (AVX2 and AVX-512 alike), repeated by every other instruction set,
+// 64-bit ARM's NEON included.
+TEST(Lanes, SameBitsAsRecordedOnX86) {
+  const struct {
+    distribution_types distribution;
+    bool doubles;
+    std::uint64_t expected;
+  } cases[] = {
+      {UNIFORM, true, 0xadad60d2d35ba769ull},   {NORMAL, true, 0x0ffd38dee26bc6c9ull},
+      {EXPONENTIAL, true, 0x73b6e301e6a5505full}, {NORMAL, false, 0xcf35e09c771de61cull},
+      {EXPONENTIAL, false, 0x7b32b5642e0aac03ull},
+  };
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const auto& k : cases) {
+      const std::uint64_t got = k.doubles ? digest<double>(k.distribution) : digest<float>(k.distribution);
+      EXPECT_EQ(got, k.expected) << hwy::TargetName(target) << ", distribution " << k.distribution << std::hex
+                                 << ", got 0x" << got;
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
