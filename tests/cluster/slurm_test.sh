@@ -15,18 +15,23 @@ octave_run() { "$octave" --norc --no-history "$@"; }
 
 rm -rf "$work"
 mkdir -p "$work"/{munge,state,spool,logs,out}
+# munged runs as its own user, who must reach its folder: where the build
+# folder lies below one closed to others (/root, say), it takes one of its own.
+munge_dir=$work/munge
+if ! runuser -u munge -- test -x "$munge_dir"; then munge_dir=$(mktemp -d /tmp/kiv-munge.XXXXXX); fi
 conf=$work/slurm.conf
 export SLURM_CONF=$conf
 
 stop() {
   scontrol shutdown >/dev/null 2>&1 || true
-  for pid_file in "$work/slurmd.pid" "$work/slurmctld.pid" "$work/munge/munged.pid"; do
+  for pid_file in "$work/slurmd.pid" "$work/slurmctld.pid" "$munge_dir/munged.pid"; do
     [ -f "$pid_file" ] || continue
     pid=$(cat "$pid_file")
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
   done
+  [ "$munge_dir" = "$work/munge" ] || rm -rf "$munge_dir"
 }
 fail() {
   echo "FAILED: $*"
@@ -48,13 +53,13 @@ ctld_port=$(free_port)
 slurmd_port=$(free_port "$ctld_port")
 
 # munge, as its own user, with a key and a socket of this test.
-chown munge: "$work/munge"
-chmod 755 "$work/munge"   # munged wants its socket folder open to all, writable by it alone
-dd if=/dev/urandom of="$work/munge/munge.key" bs=1024 count=1 status=none
-chown munge: "$work/munge/munge.key"
-chmod 400 "$work/munge/munge.key"
-runuser -u munge -- munged --key-file="$work/munge/munge.key" --socket="$work/munge/munge.socket" \
-  --pid-file="$work/munge/munged.pid" --log-file="$work/munge/munged.log" --seed-file="$work/munge/munged.seed" \
+chown munge: "$munge_dir"
+chmod 755 "$munge_dir"   # munged wants its socket folder open to all, writable by it alone
+dd if=/dev/urandom of="$munge_dir/munge.key" bs=1024 count=1 status=none
+chown munge: "$munge_dir/munge.key"
+chmod 400 "$munge_dir/munge.key"
+runuser -u munge -- munged --key-file="$munge_dir/munge.key" --socket="$munge_dir/munge.socket" \
+  --pid-file="$munge_dir/munged.pid" --log-file="$munge_dir/munged.log" --seed-file="$munge_dir/munged.seed" \
   || fail "munged did not start"
 
 cpus=$(nproc)
@@ -66,7 +71,7 @@ SlurmdPort=$slurmd_port
 SlurmUser=root
 SlurmdUser=root
 AuthType=auth/munge
-AuthInfo=socket=$work/munge/munge.socket
+AuthInfo=socket=$munge_dir/munge.socket
 CredType=cred/munge
 StateSaveLocation=$work/state
 SlurmdSpoolDir=$work/spool
