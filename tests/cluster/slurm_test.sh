@@ -39,6 +39,8 @@ fail() {
   exit 1
 }
 trap stop EXIT
+# slurmd initialises its cgroup plugin even with cgroups unused.
+grep -q " /sys/fs/cgroup " /proc/mounts || fail "slurmd needs a cgroup file system on /sys/fs/cgroup; there is none"
 
 # Two free ports on loopback: ones that nothing answers on.
 free_port() {
@@ -94,7 +96,7 @@ NodeName=kivnode NodeAddr=127.0.0.1 NodeHostname=$(hostname) CPUs=$cpus State=UN
 PartitionName=kiv Nodes=kivnode Default=YES MaxTime=INFINITE State=UP
 CONF
 slurmctld -f "$conf" || fail "slurmctld did not start"
-slurmd -f "$conf" -N kivnode || fail "slurmd did not start"
+slurmd -f "$conf" -N kivnode -L "$work/logs/slurmd.log" || fail "slurmd did not start"
 for _ in $(seq 100); do
   state=$(sinfo -h -n kivnode -o %T 2>/dev/null || true)
   [ "$state" = idle ] && break
