@@ -168,20 +168,25 @@ bool decode_kept(const kiv_front_value& stream_value, const kiv_front_value& pla
 
 bool is_text(const kiv_front_value& value) { return value.value_class == kiv_front_class::char_class; }
 
-// The result class named by a class name or by "like", x.
+// The result classes by their names.
+const struct {
+  const char* name;
+  kiv_front_class value_class;
+} class_names[] = {{"double", kiv_front_class::double_class}, {"single", kiv_front_class::single_class},
+                   {"int8", kiv_front_class::int8_class},     {"uint8", kiv_front_class::uint8_class},
+                   {"int16", kiv_front_class::int16_class},   {"uint16", kiv_front_class::uint16_class},
+                   {"int32", kiv_front_class::int32_class},   {"uint32", kiv_front_class::uint32_class},
+                   {"int64", kiv_front_class::int64_class},   {"uint64", kiv_front_class::uint64_class}};
+
+bool is_floating(kiv_front_class value_class) {
+  return value_class == kiv_front_class::double_class || value_class == kiv_front_class::single_class;
+}
+
+// The result class of a class name; integer classes only where `integers`.
 bool class_of_name(const std::string& name, bool integers, kiv_front_class& result) {
-  using c = kiv_front_class;
-  static const struct {
-    const char* name;
-    c value_class;
-  } names[] = {{"double", c::double_class}, {"single", c::single_class}, {"int8", c::int8_class},
-               {"uint8", c::uint8_class},   {"int16", c::int16_class},   {"uint16", c::uint16_class},
-               {"int32", c::int32_class},   {"uint32", c::uint32_class}, {"int64", c::int64_class},
-               {"uint64", c::uint64_class}};
-  for (const auto& entry : names) {
+  for (const auto& entry : class_names) {
     if (name == entry.name) {
-      const bool floating = entry.value_class == c::double_class || entry.value_class == c::single_class;
-      if (!floating && !integers) return false;
+      if (!is_floating(entry.value_class) && !integers) return false;
       result = entry.value_class;
       return true;
     }
@@ -196,9 +201,7 @@ bool decode_class(const kiv_front_value* args, int& end, bool integers, kiv_fron
   // "like", x at the end.
   if (end >= 2 && is_text(args[end - 2]) && kiv_front_text(args[end - 2]) == "like") {
     const kiv_front_value& like = args[end - 1];
-    const bool floating =
-        like.value_class == kiv_front_class::double_class || like.value_class == kiv_front_class::single_class;
-    if (!kiv_front_is_numeric(like.value_class) || (!floating && !integers)) {
+    if (!kiv_front_is_numeric(like.value_class) || (!is_floating(like.value_class) && !integers)) {
       refusal = refuse("class", std::string("\"like\" needs a value of class ") +
                                     (integers ? "double, single or an integer class" : "double or single") +
                                     ", got one of class " + like.class_name);
@@ -308,19 +311,10 @@ void class_limits(kiv_front_class value_class, unsigned long long& low, unsigned
 }
 
 const char* class_text(kiv_front_class value_class) {
-  using c = kiv_front_class;
-  switch (value_class) {
-    case c::single_class: return "single";
-    case c::int8_class: return "int8";
-    case c::uint8_class: return "uint8";
-    case c::int16_class: return "int16";
-    case c::uint16_class: return "uint16";
-    case c::int32_class: return "int32";
-    case c::uint32_class: return "uint32";
-    case c::int64_class: return "int64";
-    case c::uint64_class: return "uint64";
-    default: return "double";
+  for (const auto& entry : class_names) {
+    if (entry.value_class == value_class) return entry.name;
   }
+  return "double";
 }
 
 std::string bound_text(const bound& b) { return (b.negative ? "-" : "") + std::to_string(b.magnitude); }
