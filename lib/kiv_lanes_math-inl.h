@@ -1,0 +1,147 @@
+// Vector logarithm, sine and cosine for the lane kernels' normal and
+// exponential values. Built only of IEEE additions, multiplications, fused
+// multiply-adds, divisions and square roots, in a fixed order, they give the
+// same bits on every instruction set.
+//
+// Per-target code: kiv_gpu_rng_lanes.cpp includes it once for each
+// instruction set that Highway compiles, inside that set's namespace.
+
+// Per-target include guard.
+#if defined(KIV_LANES_MATH_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef KIV_LANES_MATH_INL_H_
+#undef KIV_LANES_MATH_INL_H_
+#else
+#define KIV_LANES_MATH_INL_H_
+#endif
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace kiv_lanes {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using double_tag = hn::ScalableTag<double>;
+using double_vector = hn::Vec<double_tag>;
+using bits_tag = hn::RebindToUnsigned<double_tag>;  // the bits of the doubles
+using bits_vector = hn::Vec<bits_tag>;
+
+constexpr std::uint64_t two_to_52_bits = 0x4330000000000000ull;  // of the double 2^52
+
+// Exact for 0 <= i < 2^52: i in the mantissa of 2^52, then 2^52 taken away.
+HWY_INLINE double_vector exact_double(bits_vector i) {
+  const double_tag d;
+  return hn::Sub(hn::BitCast(d, hn::Or(i, hn::Set(bits_tag(), two_to_52_bits))), hn::Set(d, 0x1p52));
+}
+
+// a x + b rounded once: the instruction where the instruction set has one,
+// else the C library's fma lane by lane, which is exact on every machine (in
+// software where the CPU has no such instruction). Never a multiplication
+// and an addition rounded apart, which would give other bits.
+HWY_INLINE double_vector fused_mul_add(double_vector a, double_vector x, double_vector b) {
+#if HWY_NATIVE_FMA
+  return hn::MulAdd(a, x, b);
+#else
+  const double_tag d;
+  HWY_ALIGN double lanes[3][HWY_MAX_BYTES / sizeof(double)];
+  hn::Store(a, d, lanes[0]);
+  hn::Store(x, d, lanes[1]);
+  hn::Store(b, d, lanes[2]);
+  for (std::size_t i = 0; i < hn::Lanes(d); ++i) lanes[0][i] = std::fma(lanes[0][i], lanes[1][i], lanes[2][i]);
+  return hn::Load(d, lanes[0]);
+#endif
+}
+
+// c[0] + c[1] x + ... + c[N-1] x^(N-1) by Estrin's scheme: pairs of terms
+// first, then pairs of pairs, so that the chain of dependent operations is
+// log2 N steps long instead of N.
+template <int N>
+HWY_INLINE double_vector polynomial(double_vector x, const double (&c)[N]) {
+  const double_tag d;
+  double_vector terms[N];
+  for (int i = 0; i < N; ++i) terms[i] = hn::Set(d, c[i]);
+  double_vector power = x;
+  for (int n = N; n > 1; n = (n + 1) / 2) {
+    for (int i = 0; i < n / 2; ++i) terms[i] = fused_mul_add(terms[2 * i + 1], power, terms[2 * i]);
+    if (n % 2 == 1) terms[n / 2] = terms[n - 1];
+    power = hn::Mul(power, power);
+  }
+  return terms[0];
+}
+
+// The polynomials' coefficients below are minimax ones, derived by
+// scripts/minimax_coefficients.py; its comment gives each one's error.
+
+// log x for positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)),
+// f = m - 1 (exact) and s = f / (2 + f): log m = 2 atanh s = f - (f^2/2 -
+// s (f^2/2 + R)), R = z P(z), z = s^2, P of degree 6 for |s| < 0.172.
+HWY_INLINE double_vector vector_log(double_vector x) {
+  const double_tag d;
+  const bits_tag u;
+  // x's bits less those of sqrt(1/2): k in the exponent field (offset by
+  // 1023 to stay positive), m's place between sqrt(1/2) and sqrt(2) in the
+  // mantissa field.
+  constexpr std::uint64_t sqrt_half_bits = 0x3fe6a09e667f3bcdull;
+  const bits_vector above = hn::Sub(hn::BitCast(u, x), hn::Set(u, sqrt_half_bits));
+  const bits_vector biased_k = hn::ShiftRight<52>(hn::Add(above, hn::Set(u, 1023ull << 52)));
+  const double_vector m =
+      hn::BitCast(d, hn::Add(hn::And(above, hn::Set(u, 0x000fffffffffffffull)), hn::Set(u, sqrt_half_bits)));
+  // 2^52 + (k + 1023) less 2^52 + 1023, exactly.
+  const double_vector kd =
+      hn::Sub(hn::BitCast(d, hn::Or(biased_k, hn::Set(u, two_to_52_bits))), hn::Set(d, 0x1p52 + 1023.0));
+
+  const double_vector f = hn::Sub(m, hn::Set(d, 1.0));
+  const double_vector s = hn::Div(f, hn::Add(hn::Set(d, 2.0), f));
+  const double_vector z = hn::Mul(s, s);
+  static constexpr double atanh_terms[7] = {0x1.5555555555592p-1, 0x1.999999997fdb8p-2, 0x1.24924941f1230p-2,
+                                            0x1.c71c52095e8aep-3, 0x1.74663ee826b3ep-3, 0x1.39a1babe1e74fp-3,
+                                            0x1.2f056344147e0p-3};
+  const double_vector R = hn::Mul(z, polynomial(z, atanh_terms));
+  const double_vector hfsq = hn::Mul(hn::Set(d, 0.5), hn::Mul(f, f));
+  // ln 2 = ln2_hi + ln2_lo; k ln2_hi is exact.
+  const double ln2_hi = 0x1.62e42fee00000p-1;
+  const double ln2_lo = 0x1.a39ef35793c76p-33;
+  const double_vector low = fused_mul_add(s, hn::Add(hfsq, R), hn::Mul(kd, hn::Set(d, ln2_lo)));
+  return fused_mul_add(kd, hn::Set(d, ln2_hi), hn::Sub(f, hn::Sub(hfsq, low)));
+}
+
+// sin x and cos x for 0 <= x <= 8. x - n pi/2 with pi/2 in three parts
+// (n p1 and n p2 exact), then polynomials on [-pi/4, pi/4]: sin r = r +
+// r z S(z) and cos r = 1 - z/2 + z^2 C(z), z = r^2, S and C of degree 5.
+HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vector* cosine) {
+  const double_tag d;
+  const bits_tag u;
+  const double_vector n = hn::Round(hn::Mul(x, hn::Set(d, 0x1.45f306dc9c883p-1)));  // x 2/pi, to nearest
+  const double_vector minus_n = hn::Neg(n);
+  const double_vector r =
+      fused_mul_add(minus_n, hn::Set(d, 0x1.3198a2e037073p-69),
+                    fused_mul_add(minus_n, hn::Set(d, 0x1.0b4611a600000p-34),
+                                  fused_mul_add(minus_n, hn::Set(d, 0x1.921fb54400000p+0), x)));
+  const double_vector z = hn::Mul(r, r);
+  static constexpr double sine_terms[6] = {-0x1.5555555555549p-3, 0x1.111111110f881p-7,  -0x1.a01a019c126bfp-13,
+                                           0x1.71de35787526fp-19, -0x1.ae5e66d57ed3dp-26, 0x1.5d932f75b6d41p-33};
+  static constexpr double cosine_terms[6] = {0x1.555555555554cp-5,  -0x1.6c16c16c15184p-10, 0x1.a01a019cb26fbp-16,
+                                             -0x1.27e4f80a76e30p-22, 0x1.1ee9ec481443bp-29,  -0x1.8faecf63f968bp-37};
+  const double_vector S = polynomial(z, sine_terms);
+  const double_vector C = polynomial(z, cosine_terms);
+  const double_vector sin_r = fused_mul_add(hn::Mul(r, z), S, r);
+  const double_vector cos_r = fused_mul_add(hn::Mul(z, z), C, hn::Sub(hn::Set(d, 1.0), hn::Mul(hn::Set(d, 0.5), z)));
+  // Quadrant q = n mod 4, from the bits of n + 2^52: odd q swaps sine and
+  // cosine; bit 1 of q, and of q + 1, is the sign of the sine and cosine.
+  const bits_vector q = hn::BitCast(u, hn::Add(n, hn::Set(d, 0x1p52)));
+  const auto odd = hn::RebindMask(d, hn::Eq(hn::And(q, hn::Set(u, 1)), hn::Set(u, 1)));
+  const bits_vector sine_sign = hn::ShiftLeft<62>(hn::And(q, hn::Set(u, 2)));
+  const bits_vector cosine_sign = hn::ShiftLeft<62>(hn::And(hn::Add(q, hn::Set(u, 1)), hn::Set(u, 2)));
+  *sine = hn::Xor(hn::IfThenElse(odd, cos_r, sin_r), hn::BitCast(d, sine_sign));
+  *cosine = hn::Xor(hn::IfThenElse(odd, sin_r, cos_r), hn::BitCast(d, cosine_sign));
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace kiv_lanes
+HWY_AFTER_NAMESPACE();
+
+#endif  // KIV_LANES_MATH_INL_H_

@@ -1,0 +1,69 @@
+// The staged-layout lane kernel: 64 threads a block, a lane group of
+// threads at a time, in chunks of 16 iterations.
+//
+// Per-target code: kiv_gpu_rng_lanes.cpp includes it once for each
+// instruction set that Highway compiles, inside that set's namespace.
+
+// Per-target include guard.
+#if defined(KIV_LANES_STAGED_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef KIV_LANES_STAGED_INL_H_
+#undef KIV_LANES_STAGED_INL_H_
+#else
+#define KIV_LANES_STAGED_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+#include "kiv_lanes_jumps-inl.h"
+#include "kiv_lanes_launch.h"
+#include "kiv_lanes_values-inl.h"
+#include "kiv_lanes_words-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace kiv_lanes {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Staged layout, 64 threads a block: iteration k of thread gid goes to
+// element np*gid + k if that is below N (32-bit arithmetic, as the one-thread
+// kernel's), for the iterations of whole chunks of 16.
+constexpr int staged_chunk = 16;
+
+template <distribution_types D, typename T>
+void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, const unsigned int* start1,
+                  const unsigned int* start2) {
+  T* const out = static_cast<T*>(launch.out);
+  const unsigned int B = blockDim.x;
+  const unsigned int np = static_cast<unsigned int>(launch.np);
+  const int chunks = launch.np / staged_chunk;
+  lane_group group;
+  T tile[staged_chunk][max_group_threads];
+  T spare[max_group_threads];
+  for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(threads_per_group())) {
+    const unsigned int first = B * static_cast<unsigned int>(block) + t0;
+    // A thread whose elements all lie at or beyond N (with no 32-bit wrap
+    // on the way) writes nothing; later threads of the block neither.
+    const unsigned long long start = 1ull * np * first;
+    if (launch.N >= 0 && start >= static_cast<unsigned long long>(launch.N) && 1ull * np * (first + B) <= 0x80000000ull) {
+      return;
+    }
+    const int threads = threads_from(B, t0);
+    load_threads(launch, start1, start2, static_cast<int>(t0), group);
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+      for (int r = 0; r < staged_chunk; ++r) draw_group<D, T>(group, chunk * staged_chunk + r, tile[r], spare);
+      for (int i = 0; i < threads; ++i) {
+        const unsigned int element = np * (first + static_cast<unsigned int>(i)) + static_cast<unsigned int>(chunk * staged_chunk);
+        for (int r = 0; r < staged_chunk; ++r) {
+          const int o = static_cast<int>(element + static_cast<unsigned int>(r));
+          if (o < launch.N) out[o] = tile[r][i];
+        }
+      }
+    }
+  }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace kiv_lanes
+HWY_AFTER_NAMESPACE();
+
+#endif  // KIV_LANES_STAGED_INL_H_
