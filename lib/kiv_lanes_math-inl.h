@@ -32,13 +32,21 @@ using bits_vector = hn::Vec<bits_tag>;
 
 constexpr std::uint64_t two_to_52_bits = 0x4330000000000000ull;  // of the double 2^52
 
-// Exact for 0 <= i < 2^52: i in the mantissa of 2^52, then 2^52 taken away.
+// The double of an integer lane.
+//   Lane types: uint64 in, float64 out
+//   Largest error: none (exact)
+//   Valid range: 0 <= i < 2^52
+// i in the mantissa of 2^52, then 2^52 taken away.
 HWY_INLINE double_vector exact_double(bits_vector i) {
   const double_tag d;
   return hn::Sub(hn::BitCast(d, hn::Or(i, hn::Set(bits_tag(), two_to_52_bits))), hn::Set(d, 0x1p52));
 }
 
-// a x + b rounded once: the instruction where the instruction set has one,
+// a x + b rounded once.
+//   Lane types: float64
+//   Largest error: 0.5 ulp (the exact result, rounded once)
+//   Valid range: all doubles
+// The instruction where the instruction set has one,
 // else the C library's fma lane by lane, which is exact on every machine (in
 // software where the CPU has no such instruction). Never a multiplication
 // and an addition rounded apart, which would give other bits.
@@ -74,9 +82,16 @@ HWY_INLINE double_vector polynomial(double_vector x, const double (&c)[N]) {
 }
 
 // The polynomials' coefficients below are minimax ones, derived by
-// scripts/minimax_coefficients.py; its comment gives each one's error.
+// scripts/minimax_coefficients.py; its comment gives each one's error. The
+// largest errors stated are those that tests/lanes_math_test.cpp measures:
+// on 2 10^8 random arguments in double precision (log: random normal
+// numbers, and uniforms in (0, 1]), on every argument in single precision.
 
-// log x for positive normal x. With x = 2^k m, m in [sqrt(1/2), sqrt(2)),
+// Natural logarithm.
+//   Lane types: float64; float32 through it (promoted, rounded once after)
+//   Largest error: 1 ulp against the C library's log; float32 1 ulp against logf
+//   Valid range: positive normal numbers, [DBL_MIN, DBL_MAX]
+// With x = 2^k m, m in [sqrt(1/2), sqrt(2)),
 // f = m - 1 (exact) and s = f / (2 + f): log m = 2 atanh s = f - (f^2/2 -
 // s (f^2/2 + R)), R = z P(z), z = s^2, P of degree 6 for |s| < 0.172.
 HWY_INLINE double_vector vector_log(double_vector x) {
@@ -109,7 +124,12 @@ HWY_INLINE double_vector vector_log(double_vector x) {
   return fused_mul_add(kd, hn::Set(d, ln2_hi), hn::Sub(f, hn::Sub(hfsq, low)));
 }
 
-// sin x and cos x for 0 <= x <= 8. x - n pi/2 with pi/2 in three parts
+// Sine and cosine at once.
+//   Lane types: float64; float32 through it (promoted, rounded once after)
+//   Largest error: sine 2 ulp, cosine 1 ulp against the C library's sin and
+//     cos; float32 1 ulp against sinf and cosf
+//   Valid range: [0, 8], which holds the angles 2 pi u of uniforms u in (0, 1]
+// x - n pi/2 with pi/2 in three parts
 // (n p1 and n p2 exact), then polynomials on [-pi/4, pi/4]: sin r = r +
 // r z S(z) and cos r = 1 - z/2 + z^2 C(z), z = r^2, S and C of degree 5.
 HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vector* cosine) {
