@@ -159,6 +159,7 @@ struct launch_job {
   const void* closure;
   dim3 grid;
   dim3 block;
+  unsigned long long first_block;  // blocks below it are left out (testing::run_blocks_from)
   unsigned long long blocks;
   unsigned long long blocks_per_task;
 };
@@ -383,7 +384,7 @@ void run_blocks(void* context, int task, int worker_index) {
   current_worker = &worker;
   blockDim = job.block;
   gridDim = job.grid;
-  const unsigned long long first = static_cast<unsigned long long>(task) * job.blocks_per_task;
+  const unsigned long long first = job.first_block + static_cast<unsigned long long>(task) * job.blocks_per_task;
   const unsigned long long last = std::min(job.blocks, first + job.blocks_per_task);
   for (unsigned long long block = first; block < last; ++block) run_block(worker, job, block);
   current_worker = nullptr;
@@ -394,7 +395,8 @@ struct lane_job {
   const void* closure;
   dim3 grid;
   dim3 block;
-  unsigned long long parts;
+  unsigned long long first_part;
+  unsigned long long parts;  // from first_part on
   int tasks;
 };
 
@@ -405,10 +407,13 @@ void run_lane_blocks(void* context, int task, int worker_index) {
   gridDim = job.grid;
   // Task i of T runs parts i P / T to (i + 1) P / T: runs differ by one part at most.
   const auto tasks = static_cast<unsigned long long>(job.tasks);
-  const unsigned long long first = job.parts * static_cast<unsigned long long>(task) / tasks;
-  const unsigned long long last = job.parts * (static_cast<unsigned long long>(task) + 1) / tasks;
+  const unsigned long long first = job.first_part + job.parts * static_cast<unsigned long long>(task) / tasks;
+  const unsigned long long last = job.first_part + job.parts * (static_cast<unsigned long long>(task) + 1) / tasks;
   job.body(job.closure, first, last - first);
 }
+
+// The first block that launches run; set by the tests.
+unsigned long long first_block_to_run = 0;
 
 // Set by CPU_CUDA_LANES=0 or by the tests.
 bool& lanes_switch() {
@@ -441,16 +446,19 @@ cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block,
   static_cast<void>(stream);        // one stream: the caller's
   if (const cudaError_t refused = refusal(grid, block)) return refused;
 
-  launch_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z, 1};
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
+  const unsigned long long blocks = 1ull * grid.x * grid.y * grid.z;
+  const unsigned long long first = std::min(first_block_to_run, blocks);
+  if (first == blocks) return cudaSuccess;
+  launch_job job{body, closure, grid, block, first, blocks, 1};
   worker_pool& workers = pool();
   if (worker_states.size() < static_cast<std::size_t>(workers.size())) worker_states.resize(workers.size());
   for (auto& state : worker_states) {
     if (!state) state = std::make_unique<worker_state>();
   }
   const unsigned long long max_tasks = 1ull * workers.size() * tasks_per_worker;
-  job.blocks_per_task = (job.blocks + max_tasks - 1) / max_tasks;
-  const auto tasks = static_cast<int>((job.blocks + job.blocks_per_task - 1) / job.blocks_per_task);
+  job.blocks_per_task = (blocks - first + max_tasks - 1) / max_tasks;
+  const auto tasks = static_cast<int>((blocks - first + job.blocks_per_task - 1) / job.blocks_per_task);
   workers.run(tasks, &run_blocks, &job);
   return cudaSuccess;
 }
@@ -466,8 +474,12 @@ cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closu
                                          unsigned int parts_per_block, unsigned long long min_parts_per_run) {
   using namespace cpu_cuda::detail;
   if (const cudaError_t refused = refusal(grid, block)) return refused;
-  lane_job job{body, closure, grid, block, 1ull * grid.x * grid.y * grid.z * std::max(1u, parts_per_block), 1};
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
+  const unsigned long long blocks = 1ull * grid.x * grid.y * grid.z;
+  const unsigned long long first = std::min(first_block_to_run, blocks);
+  if (first == blocks) return cudaSuccess;
+  const unsigned long long parts = std::max(1u, parts_per_block);
+  lane_job job{body, closure, grid, block, first * parts, (blocks - first) * parts, 1};
   worker_pool& workers = pool();
   // A whole number of runs per worker, where there are more runs than
   // workers: 16 runs on 15 workers would take two runs' time.
@@ -484,6 +496,12 @@ void cpu_cuda::testing::set_lanes(bool enabled) {
   using namespace cpu_cuda::detail;
   std::lock_guard<std::mutex> between_grids(launch_mutex);
   lanes_switch() = enabled;
+}
+
+void cpu_cuda::testing::run_blocks_from(unsigned long long first_block) {
+  using namespace cpu_cuda::detail;
+  std::lock_guard<std::mutex> between_grids(launch_mutex);
+  first_block_to_run = first_block;
 }
 
 bool cpu_cuda::testing::set_thread_order(const char* order) {

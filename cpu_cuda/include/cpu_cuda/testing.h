@@ -33,6 +33,11 @@ int worker_count();
 // CPU_CUDA_LANES=0 does.
 void set_lanes(bool enabled);
 
+// Launches run only the blocks from this index on (0, the default: all), in
+// linear block order, so that a test can run the end of a launch too large to
+// run whole, into memory of which only that end is there.
+void run_blocks_from(unsigned long long first_block);
+
 // The order in which the threads of a block run between barriers: "index",
 // "reversed" or "shuffled:<seed>", as CPU_CUDA_THREAD_ORDER sets it at
 // start. Returns false, changing nothing, for any other text.
