@@ -12,5 +12,5 @@ constexpr int mrg32k3a_table_words = mrg32k3a_table_matrices * mrg32k3a_matrix_w
 template <distribution_types D, typename T>
 __global__ void kiv_gpu_mrg32k3a_kernel(int np, T* d_P);
 template <distribution_types D, typename T>
-__global__ void kiv_gpu_mrg32k3a_kernel2(int np, int N, T* d_P);
+__global__ void kiv_gpu_mrg32k3a_kernel2(int np, long long N, T* d_P);
 __global__ void kiv_gpu_mrg32k3a_position_kernel(unsigned long long skip, unsigned int* state);

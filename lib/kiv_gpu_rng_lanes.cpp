@@ -60,7 +60,7 @@ void run_blocks(const void* closure, unsigned long long first, unsigned long lon
   unsigned long long block = first / parts;
   unsigned int s1[3];
   unsigned int s2[3];
-  mrg32k3a_position(launch.np, blockDim.x * static_cast<unsigned int>(block), s1, s2);
+  mrg32k3a_position(launch.np, mrg32k3a_global_thread(blockDim.x, block, 0), s1, s2);
   if (!staged && launch.by_positions) {  // one part a block
     by_positions_blocks<D, T>(launch, block, count, s1, s2);
   } else {
@@ -131,7 +131,7 @@ void start_states(const mrg32k3a_lane_launch& launch, unsigned int first, int co
 constexpr long long mrg32k3a_min_run_values = 1024;
 
 template <distribution_types D, typename T>
-void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
+void kiv_lanes_launch(int nb, int threads, int np, long long N, bool staged, T* d_P) {
   std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
   // A launch that writes nothing, or that the stand-in refuses, needs no jumps.
   const bool writes = np > 0 && nb > 0 && threads > 0 && threads <= mrg32k3a_max_block_threads;
@@ -157,8 +157,8 @@ void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P) {
 }
 
 #define KIV_LANES_INSTANCES(D)                                                        \
-  template void kiv_lanes_launch<D, float>(int, int, int, int, bool, float*);   \
-  template void kiv_lanes_launch<D, double>(int, int, int, int, bool, double*);
+  template void kiv_lanes_launch<D, float>(int, int, int, long long, bool, float*);   \
+  template void kiv_lanes_launch<D, double>(int, int, int, long long, bool, double*);
 KIV_LANES_INSTANCES(UNIFORM)
 KIV_LANES_INSTANCES(EXPONENTIAL)
 KIV_LANES_INSTANCES(NORMAL)

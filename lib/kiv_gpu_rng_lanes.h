@@ -24,7 +24,7 @@ constexpr bool kiv_lanes_streams(distribution_types D) { return D != EXPONENTIAL
 // direct layout or in the staged one (elements below N); the same
 // configuration checks and errors as the one-thread kernels' launch.
 template <distribution_types D, typename T>
-void kiv_lanes_launch(int nb, int threads, int np, int N, bool staged, T* d_P);
+void kiv_lanes_launch(int nb, int threads, int np, long long N, bool staged, T* d_P);
 
 // The start states that the lane kernels give threads first .. first +
 // count - 1 of a launch with np values per thread, for the tests.

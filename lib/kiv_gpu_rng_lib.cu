@@ -30,13 +30,15 @@ static void kiv_gpu_utilSafeCall(cudaError_t error, int line) {
   }
 }
 
+static void kiv_gpu_utilReportMsg(const char* message, int line, cudaError_t error) {
+  fprintf(stderr, "kiv_gpu_utilCheckMsg CUDA error: %s in file <%s>, line %i : %s.\n", message, kiv_gpu_source_unit,
+          line, cudaGetErrorString(error));
+  exit(-1);
+}
+
 static void kiv_gpu_utilCheckMsg(const char* message, int line) {
   const cudaError_t error = cudaGetLastError();
-  if (error != cudaSuccess) {
-    fprintf(stderr, "kiv_gpu_utilCheckMsg CUDA error: %s in file <%s>, line %i : %s.\n", message, kiv_gpu_source_unit,
-            line, cudaGetErrorString(error));
-    exit(-1);
-  }
+  if (error != cudaSuccess) kiv_gpu_utilReportMsg(message, line, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -99,14 +101,11 @@ template <distribution_types D, typename T>
 __global__ void kiv_gpu_mrg32k3a_kernel(int np, T* d_P) {
   unsigned int v1[3];
   unsigned int v2[3];
-  mrg32k3a_position(np, blockDim.x * blockIdx.x + threadIdx.x, v1, v2);
+  mrg32k3a_position(np, mrg32k3a_global_thread(blockDim.x, blockIdx.x, threadIdx.x), v1, v2);
   T spare = static_cast<T>(NAN);
   if (np <= 0) return;
-  const unsigned int base = threadIdx.x + static_cast<unsigned int>(np) * blockDim.x * blockIdx.x;
-  for (int k = 0; k < np; ++k) {
-    const T x = mrg32k3a_draw<D, T>(v1, v2, spare);
-    d_P[static_cast<int>(base + static_cast<unsigned int>(k) * blockDim.x)] = x;
-  }
+  T* to = d_P + mrg32k3a_element<false>(static_cast<unsigned int>(np), blockDim.x, blockIdx.x, threadIdx.x, 0);
+  for (int k = 0; k < np; ++k, to += blockDim.x) *to = mrg32k3a_draw<D, T>(v1, v2, spare);
 }
 
 // Staged layout, 64 threads per block: element p receives sequence position
@@ -119,17 +118,18 @@ constexpr int mrg32k3a_chunk = 16;
 constexpr int mrg32k3a_stage_stride = mrg32k3a_staged_threads + 1;
 
 template <distribution_types D, typename T>
-__global__ void kiv_gpu_mrg32k3a_kernel2(int np, int N, T* d_P) {
+__global__ void kiv_gpu_mrg32k3a_kernel2(int np, long long N, T* d_P) {
   __shared__ T P[mrg32k3a_chunk * mrg32k3a_stage_stride];
   const unsigned int t = threadIdx.x;
   const unsigned int g = t >> 4;
   const unsigned int l = t & 15u;
   const unsigned int unp = static_cast<unsigned int>(np);
-  unsigned int o = l + mrg32k3a_group_threads * unp * (g + 4u * blockIdx.x);
+  // Store step j of group g writes value 16 chunk + l of the block's thread 16 g + j.
+  unsigned long long o = mrg32k3a_element<true>(unp, mrg32k3a_staged_threads, blockIdx.x, mrg32k3a_group_threads * g, l);
 
   unsigned int v1[3];
   unsigned int v2[3];
-  mrg32k3a_position(np, blockDim.x * blockIdx.x + t, v1, v2);
+  mrg32k3a_position(np, mrg32k3a_global_thread(blockDim.x, blockIdx.x, t), v1, v2);
   T spare = static_cast<T>(NAN);
   if (np <= 0) return;
 
@@ -143,12 +143,12 @@ __global__ void kiv_gpu_mrg32k3a_kernel2(int np, int N, T* d_P) {
     }
     __syncthreads();
     for (unsigned int j = 0; j < mrg32k3a_chunk; ++j) {
-      if (static_cast<int>(o) < N) {
-        d_P[static_cast<int>(o)] = P[static_cast<int>(l) * mrg32k3a_stage_stride + static_cast<int>(16u * g + j)];
+      if (static_cast<long long>(o) < N) {
+        d_P[o] = P[static_cast<int>(l) * mrg32k3a_stage_stride + static_cast<int>(16u * g + j)];
       }
       o += unp;
     }
-    o = o - mrg32k3a_chunk * unp + mrg32k3a_chunk;
+    o = o - mrg32k3a_chunk * static_cast<unsigned long long>(unp) + mrg32k3a_chunk;
     __syncthreads();
   }
   for (int r = 0; r < np % mrg32k3a_chunk; ++r) {
@@ -176,8 +176,8 @@ __global__ void kiv_gpu_mrg32k3a_position_kernel(unsigned long long skip, unsign
 #define KIV_GPU_KERNEL_INSTANCES(D)                                                   \
   template __global__ void kiv_gpu_mrg32k3a_kernel<D, float>(int, float*);           \
   template __global__ void kiv_gpu_mrg32k3a_kernel<D, double>(int, double*);         \
-  template __global__ void kiv_gpu_mrg32k3a_kernel2<D, float>(int, int, float*);     \
-  template __global__ void kiv_gpu_mrg32k3a_kernel2<D, double>(int, int, double*);
+  template __global__ void kiv_gpu_mrg32k3a_kernel2<D, float>(int, long long, float*);   \
+  template __global__ void kiv_gpu_mrg32k3a_kernel2<D, double>(int, long long, double*);
 KIV_GPU_KERNEL_INSTANCES(UNIFORM)
 KIV_GPU_KERNEL_INSTANCES(EXPONENTIAL)
 KIV_GPU_KERNEL_INSTANCES(NORMAL)
@@ -195,8 +195,18 @@ static void mrg32k3a_launch(int nb, int nt, int np, T* d_P, const char* message,
   const bool staged = nt == 1;
   // 32-bit signed arithmetic as on the device, with wrap-around made explicit.
   int staged_np = (static_cast<int>(static_cast<unsigned int>(np) - 1u) / 1024 + 1) * 16;
-  int N = static_cast<int>(static_cast<unsigned int>(nb) * static_cast<unsigned int>(np));
+  long long N = static_cast<long long>(nb) * np;
   const int threads = staged ? mrg32k3a_staged_threads : nt;
+  // Shapes the device refuses fail as launches; shapes it would take but
+  // whose indices do not fit are refused here, before anything runs.
+  if (nb > 0 && threads > 0) {
+    const unsigned long long all_threads = static_cast<unsigned long long>(nb) * static_cast<unsigned int>(threads);
+    const unsigned long long elements =
+        np <= 0 ? 0 : static_cast<unsigned long long>(nb) * static_cast<unsigned int>(staged ? 1 : nt) * np;
+    if (all_threads >= kiv_gpu_mrg32k3a_max_threads || elements >= kiv_gpu_mrg32k3a_max_elements) {
+      kiv_gpu_utilReportMsg(message, line, cudaErrorInvalidValue);
+    }
+  }
 #if !KIV_PLATFORM_CUDA
   if (cpu_cuda::lane_blocks_enabled()) {
     kiv_lanes_launch<D, T>(nb, threads, staged ? staged_np : np, staged ? N : 0, staged, d_P);

@@ -11,11 +11,19 @@
 // Uniform numbers lie in (0, 1], exponential ones are ln(uniform) <= 0,
 // normal ones are standard normal (Box-Muller). A failing runtime call ends
 // the process with exit status 255 after a report on standard error.
+//
+// A launch holds fewer than kiv_gpu_mrg32k3a_max_elements numbers and fewer
+// than kiv_gpu_mrg32k3a_max_threads threads (nb*nt; the staged layout runs
+// 64 threads a block). A larger one is refused before it starts, and fails
+// as a launch that the device refuses does.
 #pragma once
 
 #include "kiv_platform.h"
 
 enum distribution_types { UNIFORM = 0, EXPONENTIAL = 1, NORMAL = 2 };
+
+constexpr unsigned long long kiv_gpu_mrg32k3a_max_elements = 1ull << 40;  // 8 TiB of doubles
+constexpr unsigned long long kiv_gpu_mrg32k3a_max_threads = 1ull << 32;
 
 void kiv_gpu_mrg32k3a_init(unsigned int* seed1, unsigned int* seed2, unsigned long long offset);
 

@@ -91,9 +91,9 @@ void block_values(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   constexpr int lanes = lanes_per_vector();
   constexpr int group_threads = threads_per_group();
   // Thread t's value k from position np t + k, a group of threads at a time.
-  const unsigned int base = static_cast<unsigned int>(np) * static_cast<unsigned int>(B) * static_cast<unsigned int>(block);
+  T* const first = out + mrg32k3a_element<false>(static_cast<unsigned int>(np), blockDim.x, block, 0, 0);
   const auto to = [&](int k, int t0) {
-    return out + static_cast<int>(base + static_cast<unsigned int>(k * B + t0));
+    return first + (k * B + t0);
   };
   const hn::RebindToSigned<lane_tag> indices;
   const auto lane_offsets = hn::Mul(hn::Iota(indices, 0), hn::Set(indices, np));  // np i for lane i

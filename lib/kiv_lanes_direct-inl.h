@@ -25,8 +25,7 @@ namespace kiv_lanes {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Direct layout: iteration k of thread t of block b goes to b*B*np + k*B + t,
-// with the one-thread kernel's 32-bit index arithmetic.
+// Direct layout: iteration k of thread t of block b goes to b*B*np + k*B + t.
 // Threads `first` to `last` - 1 of the block.
 template <distribution_types D, typename T>
 void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, const unsigned int* start1,
@@ -41,7 +40,7 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   for (unsigned int t0 = first; t0 < last; t0 += static_cast<unsigned int>(threads_per_group())) {
     const int threads = threads_from(B, t0);
     load_threads(launch, start1, start2, static_cast<int>(t0), group);
-    const unsigned int base = t0 + np * B * static_cast<unsigned int>(block);
+    T* const rows = out + mrg32k3a_element<false>(np, B, block, t0, 0);  // iteration k's at rows + k B
     if (threads == threads_per_group()) {
       // A full group stores its vectors straight to the result; a normal
       // pair's cosine member goes straight to the next iteration's row.
@@ -49,13 +48,13 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       if constexpr (D == UNIFORM) {
         with_store(launch.stream, [&](auto store) {
           steps(group.v1, group.v2, static_cast<int>(np), [&](int i, int v, lane_vector outputs) {
-            T* const row = out + static_cast<int>(base + static_cast<unsigned int>(i) * B);
+            T* const row = rows + static_cast<std::size_t>(i) * B;
             store(mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs), row + v * lanes);
           });
         });
         k = np;
       } else {
-        const auto row = [&](int i) { return out + static_cast<int>(base + (k + static_cast<unsigned int>(i)) * B); };
+        const auto row = [&](int i) { return rows + static_cast<std::size_t>(k + static_cast<unsigned int>(i)) * B; };
         for (; k + phase_steps <= np; k += phase_steps) {
           with_store(launch.stream, [&](auto store) { transform_phase<D, T>(group, phase_steps, row, store); });
         }
@@ -67,13 +66,13 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
         }
       }
       if (k < np) {  // a normal pair's last odd iteration: its cosine member goes unused
-        draw_group<D, T>(group, static_cast<int>(k), out + static_cast<int>(base + k * B), spare);
+        draw_group<D, T>(group, static_cast<int>(k), rows + static_cast<std::size_t>(k) * B, spare);
       }
       continue;
     }
     for (unsigned int k = 0; k < np; ++k) {
       draw_group<D, T>(group, static_cast<int>(k), values, spare);
-      T* const to = out + static_cast<int>(base + k * B);
+      T* const to = rows + static_cast<std::size_t>(k) * B;
       for (int i = 0; i < threads; ++i) to[i] = values[i];
     }
   }

@@ -30,7 +30,7 @@ constexpr unsigned int mrg32k3a_part_threads = 16;
 // What a lane kernel needs of its launch.
 struct mrg32k3a_lane_launch {
   int np;              // values per thread
-  int N;               // staged layout: elements written are those below N
+  long long N;         // staged layout: elements written are those below N
   void* out;
   const mrg32k3a_neighbour_jumps* jumps;
   bool stream;         // direct layout: the result goes past the caches (kiv_lanes_stream_bytes)

@@ -25,8 +25,8 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Staged layout, 64 threads a block: iteration k of thread gid goes to
-// element np*gid + k if that is below N (32-bit arithmetic, as the one-thread
-// kernel's), for the iterations of whole chunks of 16.
+// element np*gid + k if that is below N, for the iterations of whole chunks
+// of 16.
 constexpr int staged_chunk = 16;
 
 template <distribution_types D, typename T>
@@ -40,22 +40,18 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   T tile[staged_chunk][max_group_threads];
   T spare[max_group_threads];
   for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(threads_per_group())) {
-    const unsigned int first = B * static_cast<unsigned int>(block) + t0;
-    // A thread whose elements all lie at or beyond N (with no 32-bit wrap
-    // on the way) writes nothing; later threads of the block neither.
-    const unsigned long long start = 1ull * np * first;
-    if (launch.N >= 0 && start >= static_cast<unsigned long long>(launch.N) && 1ull * np * (first + B) <= 0x80000000ull) {
-      return;
-    }
+    // A thread whose elements all lie at or beyond N writes nothing; later
+    // threads of the block neither.
+    if (static_cast<long long>(mrg32k3a_element<true>(np, B, block, t0, 0)) >= launch.N) return;
     const int threads = threads_from(B, t0);
     load_threads(launch, start1, start2, static_cast<int>(t0), group);
     for (int chunk = 0; chunk < chunks; ++chunk) {
       for (int r = 0; r < staged_chunk; ++r) draw_group<D, T>(group, chunk * staged_chunk + r, tile[r], spare);
       for (int i = 0; i < threads; ++i) {
-        const unsigned int element = np * (first + static_cast<unsigned int>(i)) + static_cast<unsigned int>(chunk * staged_chunk);
+        const auto element = static_cast<long long>(mrg32k3a_element<true>(
+            np, B, block, t0 + static_cast<unsigned int>(i), static_cast<unsigned int>(chunk * staged_chunk)));
         for (int r = 0; r < staged_chunk; ++r) {
-          const int o = static_cast<int>(element + static_cast<unsigned int>(r));
-          if (o < launch.N) out[o] = tile[r][i];
+          if (element + r < launch.N) out[element + r] = tile[r][i];
         }
       }
     }

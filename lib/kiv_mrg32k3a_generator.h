@@ -159,14 +159,39 @@ __device__ __forceinline__ void mrg32k3a_skip_ahead(unsigned int* v1, unsigned i
   }
 }
 
+// ---------------------------------------------------------------------------
+// Where a thread's values lie. Every kernel takes its thread and element
+// indices from here, in 64-bit arithmetic: a launch may hold 2^31 elements
+// or more, and the launch functions refuse the ones whose indices would not
+// fit (kiv_gpu_mrg32k3a_max_elements and _max_threads).
+
+// Thread t of block b, B threads a block.
+__device__ __forceinline__ unsigned long long mrg32k3a_global_thread(unsigned int B, unsigned long long b,
+                                                                    unsigned int t) {
+  return static_cast<unsigned long long>(B) * b + t;
+}
+
+// The element that value k of thread t of block b goes to, np values a
+// thread, B threads a block: b B np + k B + t in the direct layout, where one
+// iteration of a block fills consecutive elements; (b B + t) np + k in the
+// staged layout, where a thread's values are consecutive.
+template <bool staged>
+__device__ __forceinline__ unsigned long long mrg32k3a_element(unsigned int np, unsigned int B, unsigned long long b,
+                                                              unsigned int t, unsigned long long k) {
+  if constexpr (staged) {
+    return mrg32k3a_global_thread(B, b, t) * np + k;
+  } else {
+    return (b * np + k) * B + t;
+  }
+}
+
 // Loads the constant-block state and skips to thread gid's stretch.
-__device__ __forceinline__ void mrg32k3a_position(int np, unsigned int gid, unsigned int* v1, unsigned int* v2) {
+__device__ __forceinline__ void mrg32k3a_position(int np, unsigned long long gid, unsigned int* v1, unsigned int* v2) {
   for (int i = 0; i < 3; ++i) {
     v1[i] = mrg32k3a_v1[i];
     v2[i] = mrg32k3a_v2[i];
   }
-  const unsigned long long offset =
-      static_cast<unsigned long long>(static_cast<long long>(np)) * static_cast<unsigned long long>(gid);
+  const unsigned long long offset = static_cast<unsigned long long>(static_cast<long long>(np)) * gid;
   mrg32k3a_skip_ahead(v1, v2, offset);
 }
 

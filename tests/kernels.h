@@ -14,7 +14,7 @@ void launch_direct(unsigned int blocks, unsigned int threads, int np, T* out) {
 }
 
 template <distribution_types D, typename T>
-void launch_staged(unsigned int blocks, int np, int N, T* out) {
+void launch_staged(unsigned int blocks, int np, long long N, T* out) {
   void* args[] = {&np, &N, &out};
   ASSERT_EQ(cudaLaunchKernel(kiv_gpu_mrg32k3a_kernel2<D, T>, dim3(blocks), dim3(64), args, 0, 0), cudaSuccess);
   ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
