@@ -138,9 +138,10 @@ void kiv_lanes_launch(int nb, int threads, int np, long long N, bool staged, T* 
   const long long block_values = writes ? 1ll * np * threads : 1;
   const long long bytes = 1ll * nb * block_values * static_cast<long long>(sizeof(T));
   int workers = 1;
-  const bool stream = !staged && kiv_lanes_streams(D) && writes && bytes >= kiv_lanes_stream_bytes &&
+  constexpr int stream_workers = kiv_lanes_stream_workers<D, T>();
+  const bool stream = !staged && stream_workers > 0 && writes && bytes >= kiv_lanes_stream_bytes &&
                       cudaDeviceGetAttribute(&workers, cudaDevAttrMultiProcessorCount, 0) == cudaSuccess &&
-                      workers >= kiv_lanes_stream_workers;
+                      workers >= stream_workers;
   const bool by_positions = !staged && mrg32k3a_by_positions(np, static_cast<unsigned int>(threads));
   const bool in_parts = writes && !staged && !by_positions;
   const unsigned int parts =

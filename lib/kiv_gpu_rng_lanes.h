@@ -5,20 +5,29 @@
 
 #include "kiv_gpu_rng_lib.h"
 
-// Direct-layout results of at least this many bytes, made by at least this
-// many workers, go straight to memory, past the caches: more than the caches
-// of most machines hold, so that their lines would be evicted unread anyway,
-// and this way need not be read from memory before they are written over.
-// Fewer workers write ordinary stores faster than memory takes them; they
-// would lose by it.
+// Direct-layout results of at least this many bytes, made by enough
+// workers (kiv_lanes_stream_workers), go straight to memory, past the
+// caches: more than the caches of most machines hold, so that their lines
+// would be evicted unread anyway, and this way need not be read from memory
+// before they are written over.
 constexpr long long kiv_lanes_stream_bytes = 16ll << 20;
-constexpr int kiv_lanes_stream_workers = 8;
 
-// Exponential values never stream: on AMD Zen 3 with 15 workers, ordinary
-// stores made them about 10 % faster in nearly every paired run, float and
-// double, at every size measured, while uniform and normal values gained
-// from streaming. We found no reason in the kernels.
-constexpr bool kiv_lanes_streams(distribution_types D) { return D != EXPONENTIAL; }
+// The fewest workers for which streaming pays (0: none). It saves reading
+// each line before writing it, which pays once the workers together write
+// about as fast as memory takes it; fewer write ordinary stores faster.
+// Measured on AMD Zen 5 with 1, 2, 8 and 15 workers, 2^20 to 2^26 values,
+// by medians of interleaved launches:
+// - uniform values, the cheapest to make, gain from 8 workers on;
+// - normal values keep the rule of uniform ones;
+// - exponential values cost about twice a uniform value: doubles gained 10 to
+//   27 % from streaming with 15 workers at 2^22 to 2^26 values and lost 4 to
+//   9 % with 8, so they stream from 12 workers on; floats, half the bytes,
+//   lost 1 to 20 % with any number of workers.
+template <distribution_types D, typename T>
+constexpr int kiv_lanes_stream_workers() {
+  if (D == EXPONENTIAL) return sizeof(T) == sizeof(double) ? 12 : 0;
+  return 8;
+}
 
 // A launch of nb blocks of `threads` threads with np values each, in the
 // direct layout or in the staged one (elements below N); the same

@@ -148,7 +148,7 @@ TEST(Lanes, NormalAndExponentialWithinTheirUlpsOfTheCLibrary) {
 }
 
 // Launches large enough, on enough workers, to stream their result past the
-// caches (where kiv_lanes_streams lets them), into memory
+// caches (where kiv_lanes_stream_workers lets them), into memory
 // aligned for whole vectors, for 16-byte pieces only (as from malloc), and
 // for neither: the same values as a launch that does not stream, and
 // nothing written outside the result.
@@ -199,7 +199,9 @@ void check_streamed(distribution_types distribution) {
 
 TEST(Lanes, StreamedResultsEqualCachedOnes) {
   const int all = cpu_cuda::testing::worker_count();
-  cpu_cuda::testing::set_worker_count(std::max(all, kiv_lanes_stream_workers));  // enough to stream
+  // Enough workers for every kind that streams.
+  cpu_cuda::testing::set_worker_count(std::max({all, kiv_lanes_stream_workers<UNIFORM, double>(),
+                                                kiv_lanes_stream_workers<EXPONENTIAL, double>()}));
   for (distribution_types distribution : {UNIFORM, EXPONENTIAL, NORMAL}) {
     check_streamed<double>(distribution);
     check_streamed<float>(distribution);
