@@ -79,7 +79,7 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_memset)->Arg(std::int64_t{8} << 24)->Arg(std::int64_t{4} << 24)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_memset)->Arg(std::int64_t{8} << 26)->Arg(std::int64_t{4} << 26)->Arg(std::int64_t{8} << 24)->Arg(std::int64_t{4} << 24)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_generate<double, kiv_gpu_mrg32k3a_uniform<double>>)->Apply(sizes);
 BENCHMARK(BM_generate<float, kiv_gpu_mrg32k3a_uniform<float>>)->Apply(sizes);
 BENCHMARK(BM_generate<double, kiv_gpu_mrg32k3a_exponential<double>>)->Apply(sizes);
@@ -110,9 +110,12 @@ void one_worker(benchmark::internal::Benchmark* b) {
     for (int lanes : {0, 1}) b->Args({std::int64_t{1} << 22, staged, 1, lanes});
   b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
-// The scaling curve: 1, 2, 4, 8 and all workers.
+// The scaling curve: 1, 2, 4, 8 and all workers, at 2^24 and 2^26 values in
+// the direct layout, the sizes at which the stores may stream past the
+// caches (kiv_lanes_stream_workers): against BM_memset of the same bytes.
 void scaling(benchmark::internal::Benchmark* b) {
-  for (int workers : {1, 2, 4, 8, 0}) b->Args({std::int64_t{1} << 24, 0, workers, 1});
+  for (std::int64_t values : {std::int64_t{1} << 24, std::int64_t{1} << 26})
+    for (int workers : {1, 2, 4, 8, 0}) b->Args({values, 0, workers, 1});
   b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_uniform<double>>)->Name("one_worker/uniform<double>")->Apply(one_worker);
@@ -120,6 +123,8 @@ BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_normal<double>>)->Name("o
 BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_exponential<double>>)->Name("one_worker/exponential<double>")->Apply(one_worker);
 BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_uniform<double>>)->Name("scaling/uniform<double>")->Apply(scaling);
 BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_normal<double>>)->Name("scaling/normal<double>")->Apply(scaling);
+BENCHMARK(BM_generate_workers<double, kiv_gpu_mrg32k3a_exponential<double>>)->Name("scaling/exponential<double>")->Apply(scaling);
+BENCHMARK(BM_generate_workers<float, kiv_gpu_mrg32k3a_exponential<float>>)->Name("scaling/exponential<float>")->Apply(scaling);
 #endif
 
 // The smallest entry-point call, 256 blocks of 64 threads with one value
