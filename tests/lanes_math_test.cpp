@@ -16,13 +16,11 @@
 
 namespace {
 
-namespace hn = hwy::HWY_NAMESPACE;
-namespace math = kiv_lanes::HWY_NAMESPACE;
+struct largest_errors {
+  double log = 0, sine = 0, cosine = 0;
+};
 
-bool full_sweep() {
-  const char* sweep = std::getenv("KIV_LANES_MATH_SWEEP");
-  return sweep != nullptr && std::strcmp(sweep, "full") == 0;
-}
+constexpr std::size_t max_lanes = HWY_MAX_BYTES / sizeof(double);
 
 // Distance from the reference in units of the last place of the reference's binade.
 template <typename T>
@@ -34,16 +32,22 @@ double ulps(T value, T reference) {
   return std::fabs(static_cast<double>(value) - static_cast<double>(reference)) / ulp;
 }
 
-struct largest_errors {
-  double log = 0, sine = 0, cosine = 0;
-};
+}  // namespace
 
-constexpr std::size_t max_lanes = HWY_MAX_BYTES / sizeof(double);
+// Compiled for the static target with its own options (on 64-bit ARM,
+// Highway's NEON target has options of its own), called from plain code.
+HWY_BEFORE_NAMESPACE();
+namespace lanes_math_test {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+namespace math = kiv_lanes::HWY_NAMESPACE;
+
+HWY_NOINLINE std::size_t lanes() { return hn::Lanes(math::double_tag()); }
 
 // The functions on x[0 .. lanes - 1], their errors against log, sin and cos
 // of the reference type R (double, or float for the single-precision path).
 template <typename R>
-void measure(const double* x, bool with_log, bool with_sincos, largest_errors& errors) {
+HWY_NOINLINE void measure(const double* x, bool with_log, bool with_sincos, largest_errors& errors) {
   const math::double_tag d;
   HWY_ALIGN double log_x[max_lanes], sine[max_lanes], cosine[max_lanes];
   const auto v = hn::LoadU(d, x);
@@ -62,8 +66,21 @@ void measure(const double* x, bool with_log, bool with_sincos, largest_errors& e
   }
 }
 
+}  // namespace HWY_NAMESPACE
+}  // namespace lanes_math_test
+HWY_AFTER_NAMESPACE();
+
+namespace {
+
+using lanes_math_test::HWY_NAMESPACE::measure;
+
+bool full_sweep() {
+  const char* sweep = std::getenv("KIV_LANES_MATH_SWEEP");
+  return sweep != nullptr && std::strcmp(sweep, "full") == 0;
+}
+
 TEST(LanesMath, DoublesWithinTheirStatedErrors) {
-  const std::size_t lanes = hn::Lanes(math::double_tag());
+  const std::size_t lanes = lanes_math_test::HWY_NAMESPACE::lanes();
   const long count = full_sweep() ? 200000000 : 1 << 21;
   std::mt19937_64 random(20261225);
   largest_errors errors;
@@ -90,7 +107,7 @@ TEST(LanesMath, DoublesWithinTheirStatedErrors) {
 
 // Single precision goes through double precision, rounded once at the end.
 TEST(LanesMath, FloatsWithinTheirStatedErrors) {
-  const std::size_t lanes = hn::Lanes(math::double_tag());
+  const std::size_t lanes = lanes_math_test::HWY_NAMESPACE::lanes();
   const std::uint32_t stride = full_sweep() ? 1 : 509;
   constexpr std::uint32_t smallest_normal = 0x00800000u, one = 0x3f800000u, eight = 0x41000000u;
   largest_errors errors;
