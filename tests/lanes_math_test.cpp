@@ -13,6 +13,7 @@
 #include <random>
 
 #include "kiv_lanes_math-inl.h"
+#include "support.h"
 
 namespace {
 
@@ -21,16 +22,6 @@ struct largest_errors {
 };
 
 constexpr std::size_t max_lanes = HWY_MAX_BYTES / sizeof(double);
-
-// Distance from the reference in units of the last place of the reference's binade.
-template <typename T>
-double ulps(T value, T reference) {
-  if (value == reference) return 0;
-  int exponent = 0;
-  std::frexp(reference, &exponent);
-  const double ulp = std::ldexp(1.0, exponent - std::numeric_limits<T>::digits);
-  return std::fabs(static_cast<double>(value) - static_cast<double>(reference)) / ulp;
-}
 
 }  // namespace
 
@@ -58,10 +49,10 @@ HWY_NOINLINE void measure(const double* x, bool with_log, bool with_sincos, larg
   hn::Store(c, d, cosine);
   for (std::size_t i = 0; i < hn::Lanes(d); ++i) {
     const R xi = static_cast<R>(x[i]);
-    if (with_log) errors.log = std::max(errors.log, ulps(static_cast<R>(log_x[i]), std::log(xi)));
+    if (with_log) errors.log = std::max(errors.log, ref::ulps_apart(static_cast<R>(log_x[i]), std::log(xi)));
     if (with_sincos) {
-      errors.sine = std::max(errors.sine, ulps(static_cast<R>(sine[i]), std::sin(xi)));
-      errors.cosine = std::max(errors.cosine, ulps(static_cast<R>(cosine[i]), std::cos(xi)));
+      errors.sine = std::max(errors.sine, ref::ulps_apart(static_cast<R>(sine[i]), std::sin(xi)));
+      errors.cosine = std::max(errors.cosine, ref::ulps_apart(static_cast<R>(cosine[i]), std::cos(xi)));
     }
   }
 }

@@ -86,17 +86,25 @@ struct large_case {
   unsigned long long first;  // the first block run
 };
 
+unsigned long long elements(const large_case& c) {
+  return 1ull * c.nb * (c.nt == 1 ? 1 : static_cast<unsigned int>(c.nt)) * static_cast<unsigned int>(c.np);
+}
+
+// The first element that the blocks from c.first on write: a staged
+// kernel's block holds 64 x 16 ceil(np / 1024) elements, up to N = nb np.
+unsigned long long first_written(const large_case& c) {
+  if (c.nt != 1) return c.first * static_cast<unsigned int>(c.nt) * static_cast<unsigned int>(c.np);
+  return std::min(c.first * 64ull * 16 * ((c.np - 1) / 1024 + 1), elements(c));
+}
+
 // Each element the blocks from `first` on write holds the uniform of its
 // sequence position, from the plain recurrence; every other mapped element
 // is untouched.
 void expect_tail_exact(const large_case& c, const tail_buffer& out) {
   const ref::state start = ref::from_seeds(seed1, seed2);
   const bool staged = c.nt == 1;
-  unsigned long long written_from = 0;
+  const unsigned long long written_from = first_written(c);
   if (staged) {
-    // The kernel's blocks hold 64 x 16 ceil(np / 1024) elements each, up to N = nb np.
-    const unsigned long long room = 64ull * 16 * ((c.np - 1) / 1024 + 1);
-    written_from = std::min(c.first * room, out.count());
     ref::state s = ref::advance(start, written_from);
     for (unsigned long long e = written_from; e < out.count(); ++e) {
       const unsigned int want = ref::bits_as<unsigned int>(ref::uniform_float(ref::step(s)));
@@ -105,7 +113,6 @@ void expect_tail_exact(const large_case& c, const tail_buffer& out) {
   } else {
     // Thread G = b B + t holds positions np G .. np G + np - 1 at b B np + k B + t.
     const unsigned long long B = static_cast<unsigned int>(c.nt), np = static_cast<unsigned int>(c.np);
-    written_from = c.first * B * np;
     for (unsigned long long b = c.first; b < static_cast<unsigned long long>(c.nb); ++b) {
       for (unsigned long long t = 0; t < B; ++t) {
         ref::state s = ref::advance(start, static_cast<unsigned __int128>(np) * (b * B + t));
@@ -136,18 +143,11 @@ const large_case large_cases[] = {
     {"staged, 2^40 - 2^20 elements", 1 << 20, 1, (1 << 20) - 1, (1 << 20) - 2},
 };
 
-unsigned long long elements(const large_case& c) {
-  return 1ull * c.nb * (c.nt == 1 ? 1 : static_cast<unsigned int>(c.nt)) * static_cast<unsigned int>(c.np);
-}
-
 TEST(LaunchLimits, LastBlocksOfLargeLaunchesAreExact) {
   for (const bool lanes : {true, false}) {
     for (const auto& c : large_cases) {
       SCOPED_TRACE(testing::Message() << c.what << (lanes ? ", lanes" : ", one thread at a time"));
-      const unsigned long long count = elements(c);
-      const unsigned long long first_element =
-          c.nt == 1 ? c.first * 64ull * 16 * ((c.np - 1) / 1024 + 1) : c.first * static_cast<unsigned int>(c.nt) * c.np;
-      tail_buffer out(count, std::min(first_element, count));
+      tail_buffer out(elements(c), first_written(c));
       seed();
       cpu_cuda::testing::set_lanes(lanes);
       {
