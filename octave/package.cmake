@@ -9,7 +9,7 @@ set(package ${STAGE}/kiv_gpu_rng-${VERSION})
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${package}/src)
 
-foreach(folder IN ITEMS lib cpu_cuda front octave)
+foreach(folder IN ITEMS threads lib cpu_cuda front octave)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.cc
        ${ROOT}/${folder}/*.cu)
   foreach(source IN LISTS sources)

@@ -1,55 +1,11 @@
-// A persistent pool of worker threads on which the stand-in runs grids and
-// large copies. The calling thread works as worker 0, so a pool of one
-// worker runs everything on the caller.
+// The stand-in's pool of workers, on which it runs grids and large copies.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include "kiv_worker_pool.h"
 
 namespace cpu_cuda::detail {
 
-class worker_pool {
- public:
-  using task_function = void (*)(void* context, int task, int worker);
-
-  explicit worker_pool(int workers);
-  ~worker_pool();
-  worker_pool(const worker_pool&) = delete;
-  worker_pool& operator=(const worker_pool&) = delete;
-
-  int size() const { return static_cast<int>(threads_.size()) + 1; }
-
-  // Runs function(context, task, worker) for every task in [0, tasks) and
-  // returns when all have finished. Jobs of several callers run one after
-  // the other.
-  void run(int tasks, task_function function, void* context);
-
- private:
-  void worker_loop(int worker);
-  std::uint32_t wait_for_job(std::uint32_t seen_generation);
-  void take_tasks(std::uint32_t generation, int worker);
-
-  std::vector<std::thread> threads_;
-  std::mutex run_mutex_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  int sleepers_ = 0;
-  bool stopping_ = false;
-  std::atomic<bool> stop_requested_{false};
-
-  // A claim is (generation << 32 | next task): a worker that wakes late for
-  // a finished job can never claim a task of the next one.
-  std::atomic<std::uint64_t> claim_{0};
-  std::atomic<std::uint32_t> generation_{0};
-  std::atomic<int> finished_{0};
-  std::atomic<int> tasks_{0};
-  task_function function_ = nullptr;
-  void* context_ = nullptr;
-};
+using worker_pool = kiv_worker_pool;
 
 // The pool of the process (of the loaded library): created on first use,
 // joined when the library is unloaded or the process exits.
