@@ -44,6 +44,7 @@
 #include "cpu_cuda/lane_blocks.h"
 #include "cpu_cuda/testing.h"
 #include "detail/errors.h"
+#include "detail/streams.h"
 #include "detail/worker_pool.h"
 
 __thread uint3 threadIdx;
@@ -443,8 +444,8 @@ cudaError_t refusal(dim3 grid, dim3 block) {
 cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block, std::size_t shared_bytes,
                    cudaStream_t stream) {
   static_cast<void>(shared_bytes);  // blocks own their static shared storage; none is dynamic here
-  static_cast<void>(stream);        // one stream: the caller's
   if (const cudaError_t refused = refusal(grid, block)) return refused;
+  finish_work_before(stream);  // the grid itself runs on the caller
 
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
   const unsigned long long blocks = 1ull * grid.x * grid.y * grid.z;
@@ -474,6 +475,7 @@ cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closu
                                          unsigned int parts_per_block, unsigned long long min_parts_per_run) {
   using namespace cpu_cuda::detail;
   if (const cudaError_t refused = refusal(grid, block)) return refused;
+  finish_work_before(nullptr);
   std::lock_guard<std::mutex> one_grid_at_a_time(launch_mutex);
   const unsigned long long blocks = 1ull * grid.x * grid.y * grid.z;
   const unsigned long long first = std::min(first_block_to_run, blocks);

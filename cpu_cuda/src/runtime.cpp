@@ -15,6 +15,7 @@
 #include "cpu_cuda/runtime.h"
 #include "cpu_cuda/testing.h"
 #include "detail/errors.h"
+#include "detail/streams.h"
 #include "detail/worker_pool.h"
 
 namespace cpu_cuda::detail {
@@ -59,6 +60,13 @@ std::map<std::uintptr_t, allocation> allocations;
 std::vector<std::pair<void*, std::size_t>> mapping_cache;
 std::size_t mapping_cache_bytes = 0;
 std::map<std::uintptr_t, std::size_t> host_registrations;  // start -> bytes
+std::map<void*, std::size_t> host_allocations;              // page-locked: start -> mapped length
+
+bool discrete_from_environment() {
+  const char* value = std::getenv("CPU_CUDA_DISCRETE");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+std::atomic<bool> discrete_device{discrete_from_environment()};
 
 std::size_t cache_limit() {
   static const std::size_t limit = [] {
@@ -292,18 +300,43 @@ cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes,
   if (destination == nullptr || source == nullptr) return record(cudaErrorInvalidValue);
   if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) return record(cudaErrorInvalidMemcpyDirection);
   if (!valid_direction(kind, destination, bytes, false, source, bytes, false)) return record(cudaErrorInvalidValue);
+  finish_work_before(nullptr);
   copy_bytes(destination, source, bytes);
+  return cudaSuccess;
+}
+
+cudaError_t cudaMemcpyAsync(void* destination, const void* source, std::size_t bytes, cudaMemcpyKind kind,
+                            cudaStream_t stream) {
+  if (const cudaError_t injected = injected_failure(call_kind::memcpy_async)) return record(injected);
+  if (stream != nullptr && !is_stream(stream)) return record(cudaErrorInvalidResourceHandle);
+  if (bytes == 0) return cudaSuccess;
+  if (destination == nullptr || source == nullptr) return record(cudaErrorInvalidValue);
+  if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) return record(cudaErrorInvalidMemcpyDirection);
+  if (!valid_direction(kind, destination, bytes, false, source, bytes, false)) return record(cudaErrorInvalidValue);
+  if (stream == nullptr) {
+    finish_work_before(nullptr);
+    copy_bytes(destination, source, bytes);
+  } else {
+    enqueue_copy(stream, destination, source, bytes);
+  }
   return cudaSuccess;
 }
 
 cudaError_t cudaMemset(void* device_pointer, int value, std::size_t bytes) {
   if (bytes == 0) return cudaSuccess;
   if (!is_device_range(device_pointer, bytes)) return record(cudaErrorInvalidValue);
+  finish_work_before(nullptr);
   fill_bytes(device_pointer, value, bytes);
   return cudaSuccess;
 }
 
-cudaError_t cudaDeviceSynchronize() { return cudaSuccess; }
+cudaError_t cudaMemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) {
+  if (free_bytes == nullptr || total_bytes == nullptr) return record(cudaErrorInvalidValue);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  *total_bytes = static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)) * page;
+  *free_bytes = static_cast<std::size_t>(sysconf(_SC_AVPHYS_PAGES)) * page;
+  return cudaSuccess;
+}
 
 cudaError_t cudaGetDeviceCount(int* count) {
   if (count == nullptr) return record(cudaErrorInvalidValue);
@@ -316,7 +349,7 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attribute, int dev
   if (device != 0) return record(cudaErrorInvalidDevice);
   switch (attribute) {
     case cudaDevAttrMultiProcessorCount: *value = pool().size(); return cudaSuccess;
-    case cudaDevAttrIntegrated:
+    case cudaDevAttrIntegrated: *value = discrete_device.load(std::memory_order_relaxed) ? 0 : 1; return cudaSuccess;
     case cudaDevAttrCanMapHostMemory: *value = 1; return cudaSuccess;
   }
   return record(cudaErrorInvalidValue);
@@ -362,6 +395,33 @@ cudaError_t cudaHostGetDevicePointer(void** device_pointer, void* host_pointer, 
   return cudaSuccess;
 }
 
+cudaError_t cudaHostAlloc(void** host_pointer, std::size_t bytes, unsigned int flags) {
+  if (host_pointer == nullptr) return record(cudaErrorInvalidValue);
+  *host_pointer = nullptr;
+  if (const cudaError_t injected = injected_failure(call_kind::host_alloc)) return record(injected);
+  constexpr unsigned int known_flags = cudaHostAllocPortable | cudaHostAllocMapped | cudaHostAllocWriteCombined;
+  if ((flags & ~known_flags) != 0) return record(cudaErrorInvalidValue);
+  if (bytes == 0) return cudaSuccess;
+  const std::size_t length = round_up(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+  // Locked pages are resident: fault them all in now, as pinning does.
+  void* pointer = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (pointer == MAP_FAILED) return record(cudaErrorMemoryAllocation);
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  host_allocations.emplace(pointer, length);
+  *host_pointer = pointer;
+  return cudaSuccess;
+}
+
+cudaError_t cudaFreeHost(void* host_pointer) {
+  if (host_pointer == nullptr) return cudaSuccess;
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  const auto found = host_allocations.find(host_pointer);
+  if (found == host_allocations.end()) return record(cudaErrorInvalidValue);
+  munmap(found->first, found->second);
+  host_allocations.erase(found);
+  return cudaSuccess;
+}
+
 cudaError_t cudaGetLastError() {
   const cudaError_t error = last_error;
   last_error = cudaSuccess;
@@ -380,6 +440,7 @@ const char* cudaGetErrorString(cudaError_t error) {
     case cudaErrorInvalidDevicePointer: return "invalid device pointer";
     case cudaErrorInvalidMemcpyDirection: return "invalid copy direction";
     case cudaErrorInvalidDevice: return "invalid device ordinal";
+    case cudaErrorInvalidResourceHandle: return "invalid resource handle";
     case cudaErrorHostMemoryAlreadyRegistered: return "part or all of the requested memory range is already mapped";
     case cudaErrorHostMemoryNotRegistered: return "pointer does not correspond to a registered memory region";
     case cudaErrorLaunchFailure: return "unspecified launch failure";
@@ -410,6 +471,13 @@ int live_host_registrations() {
   std::lock_guard<std::mutex> lock(memory_mutex);
   return static_cast<int>(host_registrations.size());
 }
+
+int live_host_allocations() {
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  return static_cast<int>(host_allocations.size());
+}
+
+void set_discrete_device(bool discrete) { discrete_device.store(discrete, std::memory_order_relaxed); }
 
 std::size_t cached_bytes() {
   std::lock_guard<std::mutex> lock(memory_mutex);

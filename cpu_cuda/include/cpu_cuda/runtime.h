@@ -3,8 +3,10 @@
 // "Device" memory is host memory, kernels run on a persistent pool of worker
 // threads (every block on one worker, its threads as a loop or as fibers when
 // they meet at a barrier), and the default stream is the calling thread
-// itself: every call, launches included, has finished when it returns, which
-// orders uploads, launches and copies exactly as the default stream does.
+// itself: every call on it, launches included, has finished when it returns,
+// which orders uploads, launches and copies exactly as the default stream
+// does. A created stream is a thread of its own that runs its asynchronous
+// copies in order, as a copy engine does; events order the streams.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +31,7 @@ enum cudaError_t : int {
   cudaErrorInvalidDevicePointer = 17,
   cudaErrorInvalidMemcpyDirection = 21,
   cudaErrorInvalidDevice = 101,
+  cudaErrorInvalidResourceHandle = 400,
   cudaErrorHostMemoryAlreadyRegistered = 712,
   cudaErrorHostMemoryNotRegistered = 713,
   cudaErrorLaunchFailure = 719,
@@ -44,7 +47,8 @@ enum cudaMemcpyKind {
 
 // Device attributes the stand-in answers: its multiprocessors are the
 // workers of its pool, it is an integrated device (its memory is the
-// host's), and it can work in mapped host memory.
+// host's; a test switch makes it say otherwise), and it can work in mapped
+// host memory.
 enum cudaDeviceAttr {
   cudaDevAttrMultiProcessorCount = 16,
   cudaDevAttrIntegrated = 18,
@@ -54,13 +58,30 @@ enum cudaDeviceAttr {
 constexpr unsigned int cudaHostRegisterDefault = 0;
 constexpr unsigned int cudaHostRegisterMapped = 2;
 
+constexpr unsigned int cudaHostAllocDefault = 0;
+constexpr unsigned int cudaHostAllocPortable = 1;
+constexpr unsigned int cudaHostAllocMapped = 2;
+constexpr unsigned int cudaHostAllocWriteCombined = 4;
+
+constexpr unsigned int cudaStreamDefault = 0;  // blocking: ordered with the default stream
+constexpr unsigned int cudaStreamNonBlocking = 1;
+
+constexpr unsigned int cudaEventDefault = 0;
+constexpr unsigned int cudaEventBlockingSync = 1;
+constexpr unsigned int cudaEventDisableTiming = 2;
+
 struct cpu_cuda_stream;
 using cudaStream_t = cpu_cuda_stream*;
+struct cpu_cuda_event;
+using cudaEvent_t = cpu_cuda_event*;
 
 cudaError_t cudaMalloc(void** device_pointer, std::size_t bytes);
 cudaError_t cudaFree(void* device_pointer);
 cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes, cudaMemcpyKind kind);
 cudaError_t cudaMemset(void* device_pointer, int value, std::size_t bytes);
+// Free and total device memory: the host's available and physical memory.
+cudaError_t cudaMemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes);
+// Waits for the work of every stream.
 cudaError_t cudaDeviceSynchronize();
 cudaError_t cudaGetDeviceCount(int* count);  // one device: the CPU
 cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attribute, int device);
@@ -69,6 +90,28 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attribute, int dev
 cudaError_t cudaHostRegister(void* host_pointer, std::size_t bytes, unsigned int flags);
 cudaError_t cudaHostUnregister(void* host_pointer);
 cudaError_t cudaHostGetDevicePointer(void** device_pointer, void* host_pointer, unsigned int flags);
+// Page-locked host memory: its pages are there from the start.
+cudaError_t cudaHostAlloc(void** host_pointer, std::size_t bytes, unsigned int flags);
+cudaError_t cudaFreeHost(void* host_pointer);
+
+cudaError_t cudaStreamCreate(cudaStream_t* stream);
+cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags);
+// Finishes the stream's work first.
+cudaError_t cudaStreamDestroy(cudaStream_t stream);
+cudaError_t cudaStreamSynchronize(cudaStream_t stream);
+// Later work of `stream` waits for the work that `event` stands for.
+cudaError_t cudaStreamWaitEvent(cudaStream_t stream, cudaEvent_t event, unsigned int flags);
+// On a created stream the copy is queued and the call returns at once; on
+// the default stream (0) it has happened when the call returns.
+cudaError_t cudaMemcpyAsync(void* destination, const void* source, std::size_t bytes, cudaMemcpyKind kind,
+                            cudaStream_t stream = nullptr);
+
+cudaError_t cudaEventCreate(cudaEvent_t* event);
+cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags);
+cudaError_t cudaEventDestroy(cudaEvent_t event);
+// The event stands for the work given to `stream` so far.
+cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream = nullptr);
+cudaError_t cudaEventSynchronize(cudaEvent_t event);
 cudaError_t cudaGetLastError();
 cudaError_t cudaPeekAtLastError();
 const char* cudaGetErrorString(cudaError_t error);
@@ -76,6 +119,11 @@ const char* cudaGetErrorString(cudaError_t error);
 template <typename T>
 cudaError_t cudaMalloc(T** device_pointer, std::size_t bytes) {
   return cudaMalloc(reinterpret_cast<void**>(device_pointer), bytes);
+}
+
+template <typename T>
+cudaError_t cudaHostAlloc(T** host_pointer, std::size_t bytes, unsigned int flags) {
+  return cudaHostAlloc(reinterpret_cast<void**>(host_pointer), bytes, flags);
 }
 
 namespace cpu_cuda::detail {

@@ -6,16 +6,45 @@
 
 namespace cpu_cuda::testing {
 
-enum class runtime_call { malloc, free, memcpy, memcpy_to_symbol, memcpy_from_symbol, host_register, launch };
+// `stream` covers stream creation, waits and synchronisation; `event`
+// event creation, records and synchronisation.
+enum class runtime_call {
+  malloc,
+  free,
+  memcpy,
+  memcpy_to_symbol,
+  memcpy_from_symbol,
+  host_register,
+  host_alloc,
+  stream,
+  memcpy_async,
+  event,
+  launch,
+};
 
 // The call of the given kind that comes after `calls_to_pass` successful ones
 // fails with `error` (and records it as the last error, as a device would).
 void fail_call(runtime_call call, cudaError_t error, int calls_to_pass = 0);
 void clear_failures();
 
-// Device allocations not yet released, and registered host ranges.
+// Device allocations not yet released, registered host ranges, page-locked
+// host allocations, streams and events.
 int live_allocations();
 int live_host_registrations();
+int live_host_allocations();
+int live_streams();
+int live_events();
+
+// Whether the stand-in reports a discrete device (cudaDevAttrIntegrated 0),
+// so that callers take their paths for one; CPU_CUDA_DISCRETE=1 sets it at
+// start. Its memory stays the host's.
+void set_discrete_device(bool discrete);
+
+// While on, work queued on created streams waits until something waits for
+// it (an event or stream synchronisation, or a stream waiting on an event),
+// so that a missing wait shows as data not yet there; CPU_CUDA_HOLD_ASYNC=1
+// sets it at start. Turning it off lets all held work run.
+void hold_async_work(bool hold);
 
 // Bytes of freed device memory that the stand-in keeps for reuse, and the
 // most it will keep.
