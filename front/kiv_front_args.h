@@ -66,8 +66,9 @@ using kiv_front_launch = void (*)(int nb, int nt, int np, T* d_P);
 // `outOfMemory` when the device buffer cannot be had, `device` when the
 // device fails; nothing is left allocated either way.
 //
-// Through a device buffer: one allocation, one launch, one copy into
-// `result`, one release, whatever the device.
+// Through a device buffer: on a discrete device the kept buffer, one launch
+// and a copy in chunks (kiv_front_host_copy.h); elsewhere one allocation, one
+// launch, one copy into `result`, one release.
 template <typename T>
 kiv_front_refusal kiv_front_generate_through_buffer(const kiv_front_request& request, kiv_front_launch<T> launch,
                                                     T* result);
@@ -95,8 +96,9 @@ struct kiv_front_staged_launch {
 bool kiv_front_device_works_in_host_memory();
 
 // Runs the launches into `result`, `elements` values that they fill between
-// them: in place where the device works in host memory, otherwise through
-// one device buffer copied into `result`. The same refusals as above.
+// them: in place where the device works in host memory, otherwise through a
+// device buffer as kiv_front_generate_through_buffer does. The same refusals
+// as above.
 template <typename T>
 kiv_front_refusal kiv_front_generate_staged(const kiv_front_staged_launch* launches, int launch_count,
                                             std::size_t elements, kiv_front_launch<T> launch, T* result);

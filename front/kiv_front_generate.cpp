@@ -1,15 +1,12 @@
 #include "kiv_front_args.h"
 
+#include "kiv_front_host_copy.h"
 #include "kiv_gpu_rng_lib.h"
 
 namespace {
 
 kiv_front_refusal success() { return {}; }
 
-kiv_front_refusal device_failure(const std::string& what, cudaError_t error) {
-  cudaGetLastError();  // reported here, not left for the next launch check
-  return {"device", what + ": " + cudaGetErrorString(error)};
-}
 
 std::size_t result_bytes(const kiv_front_request& request, std::size_t element_bytes) {
   return static_cast<std::size_t>(1LL * request.m * request.n) * element_bytes;
@@ -52,20 +49,26 @@ std::string kiv_front_out_of_memory_message(std::size_t bytes, const char* what)
 
 namespace {
 
-// `run(device)` fills `bytes` of device memory, then they are copied into `result`.
+template <typename T, typename Run>
+void run_into(const void* run, void* device) {
+  (*static_cast<const Run*>(run))(static_cast<T*>(device));
+}
+
+// `run(device)` fills `bytes` of device memory, then they are copied into
+// `result`: on a discrete device through the kept buffer and the ring of
+// page-locked chunks, elsewhere by one copy from a buffer of the call's own.
 template <typename T, typename Run>
 kiv_front_refusal through_buffer(std::size_t bytes, T* result, const Run& run) {
+  if (!kiv_front_device_works_in_host_memory()) {
+    return kiv_front_fill_and_copy(bytes, result, &run_into<T, Run>, &run);
+  }
   T* device = nullptr;
   const cudaError_t allocated = cudaMalloc(&device, bytes);
-  if (allocated != cudaSuccess) {
-    kiv_front_refusal failure = device_failure(kiv_front_out_of_memory_message(bytes, "of device memory"), allocated);
-    if (allocated == cudaErrorMemoryAllocation) failure.mnemonic = "outOfMemory";
-    return failure;
-  }
+  if (allocated != cudaSuccess) return kiv_front_allocation_failure(bytes, "of device memory", allocated);
   run(device);
   const cudaError_t copied = cudaMemcpy(result, device, bytes, cudaMemcpyDeviceToHost);
   cudaFree(device);
-  if (copied != cudaSuccess) return device_failure("cannot copy the result from the device", copied);
+  if (copied != cudaSuccess) return kiv_front_device_failure("cannot copy the result from the device", copied);
   return success();
 }
 
@@ -74,7 +77,7 @@ kiv_front_refusal through_buffer(std::size_t bytes, T* result, const Run& run) {
 template <typename T, typename Run>
 kiv_front_refusal mapped(std::size_t bytes, T* result, const Run& run) {
   const cudaError_t registered = cudaHostRegister(result, bytes, cudaHostRegisterMapped);
-  if (registered != cudaSuccess) return device_failure("cannot map the result for the device", registered);
+  if (registered != cudaSuccess) return kiv_front_device_failure("cannot map the result for the device", registered);
   T* device = nullptr;
   cudaError_t error = cudaHostGetDevicePointer(reinterpret_cast<void**>(&device), result, 0);
   if (error == cudaSuccess) {
@@ -82,7 +85,7 @@ kiv_front_refusal mapped(std::size_t bytes, T* result, const Run& run) {
     error = cudaDeviceSynchronize();  // the launch is asynchronous on a device
   }
   cudaHostUnregister(result);
-  if (error != cudaSuccess) return device_failure("cannot generate into the result", error);
+  if (error != cudaSuccess) return kiv_front_device_failure("cannot generate into the result", error);
   return success();
 }
 

@@ -91,6 +91,7 @@ kiv_front_refusal draw_values(const kiv_stream& stream, kiv_stream_operation ope
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  kiv_mex_release_kept_at_clear();
   std::vector<double> scalars(static_cast<std::size_t>(nrhs));
   std::vector<std::string> texts(static_cast<std::size_t>(nrhs));  // sized once: the values point into them
   std::vector<kiv_front_value> values(static_cast<std::size_t>(nrhs));

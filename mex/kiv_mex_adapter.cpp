@@ -46,6 +46,7 @@ void warn_of_shared_positions(const char* function, const kiv_front_request& req
 template <typename T>
 void kiv_mex_function(const char* function, kiv_front_launch<T> launch, bool pairs, int nlhs, mxArray* plhs[],
                       int nrhs, const mxArray* prhs[]) {
+  kiv_mex_release_kept_at_clear();
   kiv_front_arguments arguments;
   arguments.inputs = nrhs;
   arguments.outputs = nlhs;

@@ -1,5 +1,7 @@
 #include "kiv_mex_values.h"
 
+#include "kiv_front_host_copy.h"
+
 namespace {
 
 kiv_front_class class_of(mxClassID id) {
@@ -51,3 +53,7 @@ void kiv_mex_raise(const char* function, const kiv_front_refusal& refusal) {
   mexErrMsgIdAndTxt(identifier.c_str(), "%s", refusal.message.c_str());
 }
 
+void kiv_mex_release_kept_at_clear() {
+  static const bool registered = mexAtExit(&kiv_front_release_kept) == 0;
+  static_cast<void>(registered);
+}

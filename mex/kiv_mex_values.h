@@ -1,5 +1,5 @@
-// mxArrays described for the shared decoders, and MEX errors for their
-// refusals.
+// mxArrays described for the shared decoders, MEX errors for their
+// refusals, and the release of what the front keeps between calls.
 #pragma once
 
 #include <string>
@@ -16,3 +16,8 @@ kiv_front_value kiv_mex_describe(int nrhs, const mxArray* prhs[], int index, dou
 
 // Raises the refusal as a MATLAB error `<function>:<mnemonic>`; does not return.
 void kiv_mex_raise(const char* function, const kiv_front_refusal& refusal);
+
+// Has the buffers that the front keeps between calls (kiv_front_host_copy.h)
+// released when MATLAB clears the function or exits: called by every MEX
+// function before its work, it registers the release once.
+void kiv_mex_release_kept_at_clear();

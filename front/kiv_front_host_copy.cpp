@@ -1,0 +1,246 @@
+#include "kiv_front_host_copy.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "kiv_worker_pool.h"
+
+namespace {
+
+constexpr std::size_t page_bytes = 4096;
+
+std::size_t round_up(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
+
+// What a call leaves for the next one. Calls come one at a time from the
+// host's interpreter thread; the mutex keeps it so for any other caller.
+struct kept_resources {
+  std::mutex mutex;
+  char* device = nullptr;
+  std::size_t device_bytes = 0;
+  std::size_t device_limit = 0;
+  bool device_limit_known = false;
+  char* slots[kiv_front_ring_slots] = {};
+  cudaEvent_t landed[kiv_front_ring_slots] = {};
+  cudaEvent_t filled = nullptr;  // the end of the fill on the default stream
+  cudaStream_t stream = nullptr;
+  std::unique_ptr<kiv_worker_pool> workers;
+
+  // Frees what is kept, waiting first for copies still in flight into the ring.
+  void release() {
+    if (stream != nullptr) {
+      cudaStreamSynchronize(stream);
+      cudaStreamDestroy(stream);
+      stream = nullptr;
+    }
+    for (std::size_t slot = 0; slot < kiv_front_ring_slots; ++slot) {
+      if (landed[slot] != nullptr) cudaEventDestroy(landed[slot]);
+      if (slots[slot] != nullptr) cudaFreeHost(slots[slot]);
+      landed[slot] = nullptr;
+      slots[slot] = nullptr;
+    }
+    if (filled != nullptr) cudaEventDestroy(filled);
+    filled = nullptr;
+    if (device != nullptr) cudaFree(device);
+    device = nullptr;
+    device_bytes = 0;
+    workers.reset();
+    cudaGetLastError();  // failures of the release are not the next call's
+  }
+
+  // A forked child has neither the device context nor the worker threads:
+  // it forgets them without touching them.
+  void forget() {
+    device = nullptr;
+    device_bytes = 0;
+    std::fill(std::begin(slots), std::end(slots), nullptr);
+    std::fill(std::begin(landed), std::end(landed), nullptr);
+    filled = nullptr;
+    stream = nullptr;
+    static_cast<void>(workers.release());
+  }
+
+  ~kept_resources() { release(); }
+};
+
+// Constructed at the first call, after the runtime's own objects, so that it
+// is destroyed (the function cleared, the library unloaded) before them.
+kept_resources& kept() {
+  static kept_resources resources;
+  static const bool fork_handled = pthread_atfork(nullptr, nullptr, [] { kept().forget(); }) == 0;
+  static_cast<void>(fork_handled);
+  return resources;
+}
+
+// A result up to this size is filled in the kept device buffer.
+std::size_t device_limit(kept_resources& k) {
+  if (!k.device_limit_known) {
+    std::size_t free_bytes = 0, total_bytes = 0;
+    if (cudaMemGetInfo(&free_bytes, &total_bytes) == cudaSuccess) {
+      k.device_limit = std::min(kiv_front_kept_device_ceiling, total_bytes / kiv_front_kept_device_share);
+    }
+    cudaGetLastError();  // no answer: nothing is kept
+    k.device_limit_known = true;
+  }
+  return k.device_limit;
+}
+
+struct device_buffer {
+  char* data = nullptr;
+  bool kept = false;
+};
+
+kiv_front_refusal take_device_buffer(kept_resources& k, std::size_t bytes, device_buffer& buffer) {
+  if (bytes <= device_limit(k)) {
+    if (k.device_bytes < bytes) {
+      cudaFree(k.device);
+      k.device = nullptr;
+      k.device_bytes = 0;
+      const std::size_t size = std::min(round_up(bytes, kiv_front_ring_slot_bytes), device_limit(k));
+      const cudaError_t allocated = cudaMalloc(&k.device, size);
+      if (allocated != cudaSuccess) return kiv_front_allocation_failure(size, "of device memory", allocated);
+      k.device_bytes = size;
+    }
+    buffer = {k.device, true};
+    return {};
+  }
+  const cudaError_t allocated = cudaMalloc(&buffer.data, bytes);
+  if (allocated != cudaSuccess) return kiv_front_allocation_failure(bytes, "of device memory", allocated);
+  return {};
+}
+
+kiv_front_refusal make_ring_ready(kept_resources& k) {
+  if (k.stream == nullptr) {
+    const cudaError_t created = cudaStreamCreateWithFlags(&k.stream, cudaStreamNonBlocking);
+    if (created != cudaSuccess) return kiv_front_device_failure("cannot create a stream for the copy", created);
+  }
+  if (k.filled == nullptr) {
+    const cudaError_t created = cudaEventCreateWithFlags(&k.filled, cudaEventDisableTiming);
+    if (created != cudaSuccess) return kiv_front_device_failure("cannot create an event for the copy", created);
+  }
+  if (!k.workers) k.workers = std::make_unique<kiv_worker_pool>(kiv_cores_available());
+  return {};
+}
+
+kiv_front_refusal make_slot_ready(kept_resources& k, std::size_t slot) {
+  if (k.slots[slot] == nullptr) {
+    const cudaError_t allocated = cudaHostAlloc(&k.slots[slot], kiv_front_ring_slot_bytes, cudaHostAllocDefault);
+    if (allocated != cudaSuccess) {
+      return kiv_front_allocation_failure(kiv_front_ring_slot_bytes, "of page-locked host memory", allocated);
+    }
+  }
+  if (k.landed[slot] == nullptr) {
+    const cudaError_t created = cudaEventCreateWithFlags(&k.landed[slot], cudaEventDisableTiming);
+    if (created != cudaSuccess) return kiv_front_device_failure("cannot create an event for the copy", created);
+  }
+  return {};
+}
+
+// Host copy of one landed chunk, in one page-aligned part per worker.
+struct chunk_copy {
+  char* destination;
+  const char* source;
+  std::size_t bytes;
+  std::size_t part;
+};
+
+void copy_part(void* context, int task, int) {
+  const auto& copy = *static_cast<const chunk_copy*>(context);
+  const std::size_t begin = static_cast<std::size_t>(task) * copy.part;
+  if (begin < copy.bytes) std::memcpy(copy.destination + begin, copy.source + begin, std::min(copy.part, copy.bytes - begin));
+}
+
+void copy_on_workers(kiv_worker_pool& workers, char* destination, const char* source, std::size_t bytes) {
+  const auto tasks = static_cast<std::size_t>(workers.size());
+  chunk_copy copy{destination, source, bytes, round_up((bytes + tasks - 1) / tasks, page_bytes)};
+  workers.run(static_cast<int>((bytes + copy.part - 1) / copy.part), &copy_part, &copy);
+}
+
+// Chunk i goes to slot i % slots; the copy of chunk i + slots into a slot is
+// queued once the workers have copied chunk i out of it.
+kiv_front_refusal copy_through_ring(kept_resources& k, const char* device, std::size_t bytes, char* result) {
+  if (kiv_front_refusal failure = make_ring_ready(k); failure.mnemonic != nullptr) return failure;
+  // The copies start after the fill on the default stream.
+  cudaError_t error = cudaEventRecord(k.filled, nullptr);
+  if (error == cudaSuccess) error = cudaStreamWaitEvent(k.stream, k.filled, 0);
+  if (error != cudaSuccess) return kiv_front_device_failure("cannot order the copy after the launch", error);
+
+  const std::size_t chunks = (bytes + kiv_front_ring_slot_bytes - 1) / kiv_front_ring_slot_bytes;
+  const auto chunk_bytes = [&](std::size_t chunk) {
+    return std::min(kiv_front_ring_slot_bytes, bytes - chunk * kiv_front_ring_slot_bytes);
+  };
+  const auto queue = [&](std::size_t chunk) -> kiv_front_refusal {
+    const std::size_t slot = chunk % kiv_front_ring_slots;
+    if (kiv_front_refusal failure = make_slot_ready(k, slot); failure.mnemonic != nullptr) return failure;
+    cudaError_t queued = cudaMemcpyAsync(k.slots[slot], device + chunk * kiv_front_ring_slot_bytes,
+                                         chunk_bytes(chunk), cudaMemcpyDeviceToHost, k.stream);
+    if (queued != cudaSuccess) return kiv_front_device_failure("cannot copy the result from the device", queued);
+    queued = cudaEventRecord(k.landed[slot], k.stream);
+    if (queued != cudaSuccess) return kiv_front_device_failure("cannot mark the copy from the device", queued);
+    return {};
+  };
+  for (std::size_t chunk = 0; chunk < std::min(chunks, kiv_front_ring_slots); ++chunk) {
+    if (kiv_front_refusal failure = queue(chunk); failure.mnemonic != nullptr) return failure;
+  }
+  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    const std::size_t slot = chunk % kiv_front_ring_slots;
+    error = cudaEventSynchronize(k.landed[slot]);
+    if (error != cudaSuccess) return kiv_front_device_failure("cannot wait for the copy from the device", error);
+    copy_on_workers(*k.workers, result + chunk * kiv_front_ring_slot_bytes, k.slots[slot], chunk_bytes(chunk));
+    if (chunk + kiv_front_ring_slots < chunks) {
+      if (kiv_front_refusal failure = queue(chunk + kiv_front_ring_slots); failure.mnemonic != nullptr) return failure;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+kiv_front_refusal kiv_front_device_failure(const std::string& what, cudaError_t error) {
+  cudaGetLastError();  // reported here, not left for the next launch check
+  return {"device", what + ": " + cudaGetErrorString(error)};
+}
+
+kiv_front_refusal kiv_front_allocation_failure(std::size_t bytes, const char* what, cudaError_t error) {
+  kiv_front_refusal failure = kiv_front_device_failure(kiv_front_out_of_memory_message(bytes, what), error);
+  if (error == cudaErrorMemoryAllocation) failure.mnemonic = "outOfMemory";
+  return failure;
+}
+
+kiv_front_refusal kiv_front_fill_and_copy(std::size_t bytes, void* result, kiv_front_fill fill, const void* context) {
+  if (bytes == 0) {  // the launch still happens, with nothing to bring back
+    fill(context, nullptr);
+    return {};
+  }
+  kept_resources& k = kept();
+  std::lock_guard<std::mutex> one_call_at_a_time(k.mutex);
+  device_buffer buffer;
+  kiv_front_refusal failure = take_device_buffer(k, bytes, buffer);
+  if (failure.mnemonic == nullptr) {
+    fill(context, buffer.data);
+    failure = copy_through_ring(k, buffer.data, bytes, static_cast<char*>(result));
+  }
+  if (failure.mnemonic != nullptr) k.release();  // waits for the ring's copies before it frees anything
+  if (!buffer.kept) cudaFree(buffer.data);
+  return failure;
+}
+
+void kiv_front_release_kept() {
+  kept_resources& k = kept();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  k.release();
+}
+
+kiv_front_kept_resources kiv_front_kept() {
+  kept_resources& k = kept();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  kiv_front_kept_resources resources;
+  resources.device_bytes = k.device_bytes;
+  resources.ring_slots = static_cast<int>(std::count_if(std::begin(k.slots), std::end(k.slots),
+                                                        [](const char* slot) { return slot != nullptr; }));
+  resources.stream = k.stream != nullptr;
+  return resources;
+}
