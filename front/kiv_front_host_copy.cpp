@@ -1,8 +1,10 @@
 #include "kiv_front_host_copy.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@
 namespace {
 
 constexpr std::size_t page_bytes = 4096;
+constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
 
 std::size_t round_up(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
@@ -139,6 +142,16 @@ kiv_front_refusal make_slot_ready(kept_resources& k, std::size_t slot) {
   return {};
 }
 
+// The result's fresh pages are faulted in by the copy: in huge pages, where
+// the system offers them, a fault costs a five-hundredth as many as in small
+// ones, and the workers do not contend for the page tables of one chunk.
+void ask_for_huge_pages(void* result, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(result);
+  const std::uintptr_t first = round_up(start, huge_page_bytes);
+  const std::uintptr_t last = (start + bytes) / huge_page_bytes * huge_page_bytes;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // Host copy of one landed chunk, in one page-aligned part per worker.
 struct chunk_copy {
   char* destination;
@@ -151,6 +164,28 @@ void copy_part(void* context, int task, int) {
   const auto& copy = *static_cast<const chunk_copy*>(context);
   const std::size_t begin = static_cast<std::size_t>(task) * copy.part;
   if (begin < copy.bytes) std::memcpy(copy.destination + begin, copy.source + begin, std::min(copy.part, copy.bytes - begin));
+}
+
+// Faults the result's pages in, each worker in a part of its own, while the
+// link carries the first chunks: faults in one chunk at a time would leave
+// the workers waiting for the few huge pages, or the page tables, they share.
+struct page_touch {
+  char* destination;
+  std::size_t bytes;
+  std::size_t part;
+};
+
+void touch_part(void* context, int task, int) {
+  const auto& touch = *static_cast<const page_touch*>(context);
+  const std::size_t begin = static_cast<std::size_t>(task) * touch.part;
+  const std::size_t end = std::min(begin + touch.part, touch.bytes);
+  for (std::size_t at = begin; at < end; at += page_bytes) static_cast<volatile char*>(touch.destination)[at] = 0;
+}
+
+void fault_in_on_workers(kiv_worker_pool& workers, char* destination, std::size_t bytes) {
+  const auto tasks = static_cast<std::size_t>(workers.size());
+  page_touch touch{destination, bytes, round_up((bytes + tasks - 1) / tasks, huge_page_bytes)};
+  workers.run(static_cast<int>((bytes + touch.part - 1) / touch.part), &touch_part, &touch);
 }
 
 void copy_on_workers(kiv_worker_pool& workers, char* destination, const char* source, std::size_t bytes) {
@@ -185,6 +220,7 @@ kiv_front_refusal copy_through_ring(kept_resources& k, const char* device, std::
   for (std::size_t chunk = 0; chunk < std::min(chunks, kiv_front_ring_slots); ++chunk) {
     if (kiv_front_refusal failure = queue(chunk); failure.mnemonic != nullptr) return failure;
   }
+  if (chunks > 1) fault_in_on_workers(*k.workers, result, bytes);
   for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
     const std::size_t slot = chunk % kiv_front_ring_slots;
     error = cudaEventSynchronize(k.landed[slot]);
@@ -221,6 +257,7 @@ kiv_front_refusal kiv_front_fill_and_copy(std::size_t bytes, void* result, kiv_f
   kiv_front_refusal failure = take_device_buffer(k, bytes, buffer);
   if (failure.mnemonic == nullptr) {
     fill(context, buffer.data);
+    ask_for_huge_pages(result, bytes);
     failure = copy_through_ring(k, buffer.data, bytes, static_cast<char*>(result));
   }
   if (failure.mnemonic != nullptr) k.release();  // waits for the ring's copies before it frees anything

@@ -30,6 +30,11 @@ std::atomic<bool> holding{hold_from_environment()};
 
 class stream_state;
 
+// A copy engine's copy, in pieces small enough that the C library copies
+// them with cached stores: the landed data is still in the caches when the
+// host reads it next, as a device's writes into host memory often are.
+constexpr std::size_t copy_piece_bytes = std::size_t{256} << 10;
+
 // One piece of a stream's work: a copy, or a wait for work of another stream.
 struct stream_work {
   sequence number = 0;
@@ -39,6 +44,14 @@ struct stream_work {
   std::shared_ptr<stream_state> awaited;  // set for a wait
   sequence awaited_number = 0;
 };
+
+void copy_in_pieces(const stream_work& work) {
+  auto* to = static_cast<char*>(work.destination);
+  const auto* from = static_cast<const char*>(work.source);
+  for (std::size_t at = 0; at < work.bytes; at += copy_piece_bytes) {
+    std::memcpy(to + at, from + at, std::min(copy_piece_bytes, work.bytes - at));
+  }
+}
 
 // The work of one stream, run in order by its own thread. Work numbered up to
 // `released_` may run: all of it, unless work is held back for a test.
@@ -98,7 +111,7 @@ class stream_state {
       if (work.awaited) {
         work.awaited->finish(work.awaited_number);
       } else {
-        std::memcpy(work.destination, work.source, work.bytes);
+        copy_in_pieces(work);
       }
       work.awaited.reset();
       lock.lock();
