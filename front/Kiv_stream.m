@@ -19,7 +19,9 @@ classdef Kiv_stream < handle
   % The values are those of L'Ecuyer's MRG32k3a generator, filled on all CPU
   % cores (or on the GPU of the CUDA build), identical on every machine for
   % rand and randi; normal values may differ in the last bits between a GPU
-  % and a CPU.
+  % and a CPU. The CUDA build keeps GPU memory for draws (up to
+  % min(256 MiB, 1/16 of the GPU's memory)) and 32 MiB of page-locked host
+  % memory between draws; clear Kiv_stream_native frees both.
   %
   % Seeds: seed1 and seed2 take three numbers each, of any real numeric
   % class, as the five-argument functions (Kiv_uniform_double and its
