@@ -142,9 +142,8 @@ kiv_front_refusal make_slot_ready(kept_resources& k, std::size_t slot) {
   return {};
 }
 
-// The result's fresh pages are faulted in by the copy: in huge pages, where
-// the system offers them, a fault costs a five-hundredth as many as in small
-// ones, and the workers do not contend for the page tables of one chunk.
+// The result's fresh pages are faulted in on the host: in huge pages, where
+// the system offers them, with 512 times fewer faults.
 void ask_for_huge_pages(void* result, std::size_t bytes) {
   const auto start = reinterpret_cast<std::uintptr_t>(result);
   const std::uintptr_t first = round_up(start, huge_page_bytes);
@@ -163,7 +162,9 @@ struct chunk_copy {
 void copy_part(void* context, int task, int) {
   const auto& copy = *static_cast<const chunk_copy*>(context);
   const std::size_t begin = static_cast<std::size_t>(task) * copy.part;
-  if (begin < copy.bytes) std::memcpy(copy.destination + begin, copy.source + begin, std::min(copy.part, copy.bytes - begin));
+  if (begin < copy.bytes) {
+    std::memcpy(copy.destination + begin, copy.source + begin, std::min(copy.part, copy.bytes - begin));
+  }
 }
 
 // Faults the result's pages in, each worker in a part of its own, while the
@@ -210,8 +211,8 @@ kiv_front_refusal copy_through_ring(kept_resources& k, const char* device, std::
   const auto queue = [&](std::size_t chunk) -> kiv_front_refusal {
     const std::size_t slot = chunk % kiv_front_ring_slots;
     if (kiv_front_refusal failure = make_slot_ready(k, slot); failure.mnemonic != nullptr) return failure;
-    cudaError_t queued = cudaMemcpyAsync(k.slots[slot], device + chunk * kiv_front_ring_slot_bytes,
-                                         chunk_bytes(chunk), cudaMemcpyDeviceToHost, k.stream);
+    cudaError_t queued = cudaMemcpyAsync(k.slots[slot], device + chunk * kiv_front_ring_slot_bytes, chunk_bytes(chunk),
+                                         cudaMemcpyDeviceToHost, k.stream);
     if (queued != cudaSuccess) return kiv_front_device_failure("cannot copy the result from the device", queued);
     queued = cudaEventRecord(k.landed[slot], k.stream);
     if (queued != cudaSuccess) return kiv_front_device_failure("cannot mark the copy from the device", queued);
@@ -276,8 +277,8 @@ kiv_front_kept_resources kiv_front_kept() {
   std::lock_guard<std::mutex> lock(k.mutex);
   kiv_front_kept_resources resources;
   resources.device_bytes = k.device_bytes;
-  resources.ring_slots = static_cast<int>(std::count_if(std::begin(k.slots), std::end(k.slots),
-                                                        [](const char* slot) { return slot != nullptr; }));
+  resources.ring_slots = static_cast<int>(
+      std::count_if(std::begin(k.slots), std::end(k.slots), [](const char* slot) { return slot != nullptr; }));
   resources.stream = k.stream != nullptr;
   return resources;
 }

@@ -54,7 +54,7 @@ std::vector<T> in_place(const kiv_front_request& request, kiv_front_launch<T> la
 
 template <typename T>
 bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 struct shape {
@@ -85,14 +85,12 @@ TEST_F(DiscreteDevice, ResultsAreBitIdenticalToThoseWrittenInPlace) {
       const std::size_t count = static_cast<std::size_t>(s.m) * static_cast<std::size_t>(s.n);
       if (s.single) {
         std::vector<float> got(count, -1.0f);
-        ASSERT_EQ(kiv_front_generate_in_place<float>(request, &kiv_gpu_mrg32k3a_uniformS, got.data()).mnemonic,
-                  nullptr)
+        ASSERT_EQ(kiv_front_generate_in_place<float>(request, &kiv_gpu_mrg32k3a_uniformS, got.data()).mnemonic, nullptr)
             << what;
         EXPECT_TRUE(same_bits(got, in_place<float>(request, &kiv_gpu_mrg32k3a_uniformS))) << what;
       } else {
         std::vector<double> got(count, -1.0);
-        ASSERT_EQ(kiv_front_generate_in_place<double>(request, &kiv_gpu_mrg32k3a_normalD, got.data()).mnemonic,
-                  nullptr)
+        ASSERT_EQ(kiv_front_generate_in_place<double>(request, &kiv_gpu_mrg32k3a_normalD, got.data()).mnemonic, nullptr)
             << what;
         EXPECT_TRUE(same_bits(got, in_place<double>(request, &kiv_gpu_mrg32k3a_normalD))) << what;
       }
@@ -212,8 +210,7 @@ TEST_F(DiscreteDevice, AFailureAtAnyStepIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(cudaGetLastError(), cudaSuccess) << c.what << ": the failure is not left for the next launch check";
     expect_nothing_kept(c.what);
     // And the next call works again.
-    ASSERT_EQ(kiv_front_generate_in_place<double>(request, &kiv_gpu_mrg32k3a_uniformD, result.data()).mnemonic,
-              nullptr)
+    ASSERT_EQ(kiv_front_generate_in_place<double>(request, &kiv_gpu_mrg32k3a_uniformD, result.data()).mnemonic, nullptr)
         << c.what;
     EXPECT_TRUE(same_bits(result, expected)) << c.what;
     kiv_front_release_kept();

@@ -20,7 +20,9 @@ struct device_bytes {
 
 struct pinned_bytes {
   std::uint8_t* data = nullptr;
-  explicit pinned_bytes(std::size_t bytes) { EXPECT_EQ(cudaHostAlloc(&data, bytes, cudaHostAllocDefault), cudaSuccess); }
+  explicit pinned_bytes(std::size_t bytes) {
+    EXPECT_EQ(cudaHostAlloc(&data, bytes, cudaHostAllocDefault), cudaSuccess);
+  }
   ~pinned_bytes() { cudaFreeHost(data); }
 };
 
@@ -74,9 +76,9 @@ TEST_F(HeldWork, AnEventStandsForTheWorkBeforeItsRecordOnly) {
   ASSERT_EQ(cudaEventCreate(&after_first), cudaSuccess);
   ASSERT_EQ(cudaMemcpyAsync(pinned.data, device.data, copy_bytes, cudaMemcpyDeviceToHost, stream), cudaSuccess);
   ASSERT_EQ(cudaEventRecord(after_first, stream), cudaSuccess);
-  ASSERT_EQ(cudaMemcpyAsync(pinned.data + copy_bytes, device.data + copy_bytes, copy_bytes, cudaMemcpyDeviceToHost,
-                            stream),
-            cudaSuccess);
+  ASSERT_EQ(
+      cudaMemcpyAsync(pinned.data + copy_bytes, device.data + copy_bytes, copy_bytes, cudaMemcpyDeviceToHost, stream),
+      cudaSuccess);
   ASSERT_EQ(cudaEventSynchronize(after_first), cudaSuccess);
   EXPECT_TRUE(holds(pinned.data, first));
   EXPECT_FALSE(holds(pinned.data + copy_bytes, second)) << "the event waited for work recorded after it";
