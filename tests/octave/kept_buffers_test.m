@@ -13,13 +13,13 @@ threads = @() numel (dir ("/proc/self/task")) - 2;  # without "." and ".."
 before = resident_mib ();
 threads_before = threads ();
 Y = Kiv_uniform_double (4096, 4096, [1 2 3], [4 5 6], 0);  # 128 MiB: kept on the device, through the whole ring
-first = Y(1:3);
+first = [Y(1), Y(2), Y(3)];  # not Y(1:3): a range of Y would share its data
 clear Y
 kept = resident_mib () - before;
-assert (kept > 128 + 24, "%g MiB kept: expected the 128 MiB buffer and the ring", kept);
+assert (kept > 128 + 24 && kept < 128 + 32 + 24, "%g MiB kept: expected the 128 MiB buffer and the 32 MiB ring", kept);
 
 Y = Kiv_uniform_double (4096, 4096, [1 2 3], [4 5 6], 0);
-assert (Y(1:3), first);
+assert ([Y(1), Y(2), Y(3)], first);
 clear Y
 assert (resident_mib () - before < kept + 16, "a second call kept %g MiB more", resident_mib () - before - kept);
 
@@ -27,5 +27,6 @@ clear Kiv_uniform_double
 after = resident_mib () - before;
 assert (after < 24, "%g MiB still resident after clear (%g MiB were kept)", after, kept);
 assert (threads (), threads_before, "threads outlived the cleared function");
-assert (Kiv_uniform_double (4096, 4096, [1 2 3], [4 5 6], 0)(1:3), first);
+Y = Kiv_uniform_double (4096, 4096, [1 2 3], [4 5 6], 0);
+assert ([Y(1), Y(2), Y(3)], first);
 printf ("kept between calls: %.0f MiB; after clear: %.0f MiB\n", kept, after);
