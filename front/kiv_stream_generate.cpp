@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 
+#include "kiv_front_host_copy.h"
 #include "kiv_gpu_rng_lib.h"
 #include "kiv_mrg32k3a_host.h"
 
@@ -20,9 +21,10 @@ constexpr unsigned long long half_way = 1ull << 63;
 constexpr std::size_t block_unit = 1024;
 constexpr std::size_t largest_block_units = 64;
 constexpr std::size_t blocks_for_balance = 256;
-// Values a group of launches writes at most: in place, or through a device buffer.
+// Values a group of launches writes at most: in place, or through a device
+// buffer, whose groups of doubles fit the largest buffer the fronts keep.
 constexpr std::size_t in_place_chunk = std::size_t{1} << 30;
-constexpr std::size_t buffered_chunk = std::size_t{1} << 26;
+constexpr std::size_t buffered_chunk = kiv_front_kept_device_ceiling / sizeof(double);  // 2^25
 // randi's outputs pass through a buffer of doubles unless the result is one.
 constexpr std::size_t integer_buffer_values = std::size_t{1} << 20;
 

@@ -98,24 +98,39 @@ TEST_F(DiscreteDevice, ResultsAreBitIdenticalToThoseWrittenInPlace) {
   }
 }
 
-TEST_F(DiscreteDevice, AStreamsDrawsComeThroughTheRingUnchanged) {
+kiv_stream stream_at(unsigned long long position) {
   kiv_stream stream;
   stream.seeds = {{1, 2, 3}, {4, 5, 6}};
   kiv_stream_reduce(stream.seeds);
   stream.index = 3;
   stream.substream = 2;
   kiv_stream_start(stream);
-  stream.position = 1001;
-  const std::size_t count = 5 * mib / sizeof(double) + 77;
-  cpu_cuda::testing::hold_async_work(true);
-  std::vector<double> got(count);
-  ASSERT_EQ(kiv_stream_generate<double>(stream, &kiv_gpu_mrg32k3a_normal<double>, count, got.data()).mnemonic, nullptr);
+  stream.position = position;
+  return stream;
+}
+
+template <typename T>
+void expect_draw_as_in_place(const kiv_stream& stream, std::size_t count, bool hold) {
+  cpu_cuda::testing::hold_async_work(hold);
+  std::vector<T> got(count);
+  ASSERT_EQ(kiv_stream_generate<T>(stream, &kiv_gpu_mrg32k3a_normal<T>, count, got.data()).mnemonic, nullptr);
   cpu_cuda::testing::hold_async_work(false);
   cpu_cuda::testing::set_discrete_device(false);
-  std::vector<double> expected(count);
-  ASSERT_EQ(kiv_stream_generate<double>(stream, &kiv_gpu_mrg32k3a_normal<double>, count, expected.data()).mnemonic,
-            nullptr);
-  EXPECT_TRUE(same_bits(got, expected));
+  std::vector<T> expected(count);
+  ASSERT_EQ(kiv_stream_generate<T>(stream, &kiv_gpu_mrg32k3a_normal<T>, count, expected.data()).mnemonic, nullptr);
+  cpu_cuda::testing::set_discrete_device(true);
+  EXPECT_TRUE(same_bits(got, expected)) << count << " values";
+}
+
+TEST_F(DiscreteDevice, AStreamsDrawsComeThroughTheRingUnchanged) {
+  expect_draw_as_in_place<double>(stream_at(1001), 5 * mib / sizeof(double) + 77, true);
+}
+
+TEST_F(DiscreteDevice, ALargeDrawGoesInGroupsThatFitTheKeptBuffer) {
+  // Past one group of 2^25 values: the second group lands after the first, in the same buffer.
+  expect_draw_as_in_place<float>(stream_at(12345), (std::size_t{1} << 25) + 1000, false);
+  EXPECT_EQ(kiv_front_kept().device_bytes, 128 * mib);
+  EXPECT_EQ(cpu_cuda::testing::live_allocations(), live_allocations_ + 1);
 }
 
 TEST_F(DiscreteDevice, TheBufferAndTheRingAreKeptBetweenCallsUntilReleased) {
