@@ -236,6 +236,7 @@ cudaError_t copy_to_symbol(void* symbol, std::size_t symbol_bytes, const void* s
     return record(cudaErrorInvalidMemcpyDirection);
   }
   if (!valid_direction(kind, symbol, bytes, true, source, bytes, false)) return record(cudaErrorInvalidValue);
+  finish_work_before(nullptr);
   std::memcpy(static_cast<char*>(symbol) + offset, source, bytes);
   return cudaSuccess;
 }
@@ -250,6 +251,7 @@ cudaError_t copy_from_symbol(void* destination, const void* symbol, std::size_t 
     return record(cudaErrorInvalidMemcpyDirection);
   }
   if (!valid_direction(kind, destination, bytes, false, symbol, bytes, true)) return record(cudaErrorInvalidValue);
+  finish_work_before(nullptr);
   std::memcpy(destination, static_cast<const char*>(symbol) + offset, bytes);
   return cudaSuccess;
 }
