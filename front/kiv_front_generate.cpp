@@ -7,7 +7,6 @@ namespace {
 
 kiv_front_refusal success() { return {}; }
 
-
 std::size_t result_bytes(const kiv_front_request& request, std::size_t element_bytes) {
   return static_cast<std::size_t>(1LL * request.m * request.n) * element_bytes;
 }
