@@ -152,6 +152,9 @@ namespace {
 std::mutex handles_mutex;
 std::set<cudaStream_t> live_streams;
 std::set<cudaEvent_t> live_events;
+// Read by every call on the default stream, launches among them: with no
+// blocking stream there is nothing to wait for and no lock to take.
+std::atomic<int> blocking_streams{0};
 
 std::shared_ptr<stream_state> state_of(cudaStream_t stream) {
   std::lock_guard<std::mutex> lock(handles_mutex);
@@ -193,6 +196,7 @@ void enqueue_copy(cudaStream_t stream, void* destination, const void* source, st
 
 void finish_work_before(cudaStream_t stream) {
   if (stream == nullptr) {
+    if (blocking_streams.load(std::memory_order_acquire) == 0) return;
     finish_streams([](const stream_state& state) { return state.blocking(); });
   } else if (const auto state = state_of(stream)) {
     state->finish_all();
@@ -210,6 +214,7 @@ cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags) 
   if (flags != cudaStreamDefault && flags != cudaStreamNonBlocking) return record(cudaErrorInvalidValue);
   auto created = std::make_unique<cpu_cuda_stream>();
   created->state = std::make_shared<stream_state>(flags == cudaStreamDefault);
+  if (created->state->blocking()) blocking_streams.fetch_add(1, std::memory_order_release);
   std::lock_guard<std::mutex> lock(handles_mutex);
   *stream = created.release();
   live_streams.insert(*stream);
@@ -224,6 +229,7 @@ cudaError_t cudaStreamDestroy(cudaStream_t stream) {
     if (live_streams.erase(stream) == 0) return record(cudaErrorInvalidResourceHandle);
   }
   stream->state->stop();
+  if (stream->state->blocking()) blocking_streams.fetch_sub(1, std::memory_order_release);
   delete stream;
   return cudaSuccess;
 }
