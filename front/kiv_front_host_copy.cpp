@@ -151,48 +151,32 @@ void ask_for_huge_pages(void* result, std::size_t bytes) {
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-// Host copy of one landed chunk, in one page-aligned part per worker.
-struct chunk_copy {
+// Work over a range of the result in one part per worker: copying a landed
+// chunk into it, or, with no source, faulting its pages in.
+struct parts_job {
   char* destination;
   const char* source;
   std::size_t bytes;
   std::size_t part;
 };
 
-void copy_part(void* context, int task, int) {
-  const auto& copy = *static_cast<const chunk_copy*>(context);
-  const std::size_t begin = static_cast<std::size_t>(task) * copy.part;
-  if (begin < copy.bytes) {
-    std::memcpy(copy.destination + begin, copy.source + begin, std::min(copy.part, copy.bytes - begin));
+void run_part(void* context, int task, int) {
+  const auto& job = *static_cast<const parts_job*>(context);
+  const std::size_t begin = static_cast<std::size_t>(task) * job.part;
+  const std::size_t end = std::min(begin + job.part, job.bytes);
+  if (job.source != nullptr) {
+    std::memcpy(job.destination + begin, job.source + begin, end - begin);
+    return;
   }
+  for (std::size_t at = begin; at < end; at += page_bytes) static_cast<volatile char*>(job.destination)[at] = 0;
 }
 
-// Faults the result's pages in, each worker in a part of its own, while the
-// link carries the first chunks: faults in one chunk at a time would leave
-// the workers waiting for the few huge pages, or the page tables, they share.
-struct page_touch {
-  char* destination;
-  std::size_t bytes;
-  std::size_t part;
-};
-
-void touch_part(void* context, int task, int) {
-  const auto& touch = *static_cast<const page_touch*>(context);
-  const std::size_t begin = static_cast<std::size_t>(task) * touch.part;
-  const std::size_t end = std::min(begin + touch.part, touch.bytes);
-  for (std::size_t at = begin; at < end; at += page_bytes) static_cast<volatile char*>(touch.destination)[at] = 0;
-}
-
-void fault_in_on_workers(kiv_worker_pool& workers, char* destination, std::size_t bytes) {
+// Parts are whole multiples of `alignment`.
+void run_in_parts(kiv_worker_pool& workers, char* destination, const char* source, std::size_t bytes,
+                  std::size_t alignment) {
   const auto tasks = static_cast<std::size_t>(workers.size());
-  page_touch touch{destination, bytes, round_up((bytes + tasks - 1) / tasks, huge_page_bytes)};
-  workers.run(static_cast<int>((bytes + touch.part - 1) / touch.part), &touch_part, &touch);
-}
-
-void copy_on_workers(kiv_worker_pool& workers, char* destination, const char* source, std::size_t bytes) {
-  const auto tasks = static_cast<std::size_t>(workers.size());
-  chunk_copy copy{destination, source, bytes, round_up((bytes + tasks - 1) / tasks, page_bytes)};
-  workers.run(static_cast<int>((bytes + copy.part - 1) / copy.part), &copy_part, &copy);
+  parts_job job{destination, source, bytes, round_up((bytes + tasks - 1) / tasks, alignment)};
+  workers.run(static_cast<int>((bytes + job.part - 1) / job.part), &run_part, &job);
 }
 
 // Chunk i goes to slot i % slots; the copy of chunk i + slots into a slot is
@@ -221,12 +205,15 @@ kiv_front_refusal copy_through_ring(kept_resources& k, const char* device, std::
   for (std::size_t chunk = 0; chunk < std::min(chunks, kiv_front_ring_slots); ++chunk) {
     if (kiv_front_refusal failure = queue(chunk); failure.mnemonic != nullptr) return failure;
   }
-  if (chunks > 1) fault_in_on_workers(*k.workers, result, bytes);
+  // Faults the result's pages in, each worker in a part of its own, while the
+  // link carries the first chunks: faults in one chunk at a time would leave
+  // the workers waiting for the few huge pages, or the page tables, they share.
+  if (chunks > 1) run_in_parts(*k.workers, result, nullptr, bytes, huge_page_bytes);
   for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
     const std::size_t slot = chunk % kiv_front_ring_slots;
     error = cudaEventSynchronize(k.landed[slot]);
     if (error != cudaSuccess) return kiv_front_device_failure("cannot wait for the copy from the device", error);
-    copy_on_workers(*k.workers, result + chunk * kiv_front_ring_slot_bytes, k.slots[slot], chunk_bytes(chunk));
+    run_in_parts(*k.workers, result + chunk * kiv_front_ring_slot_bytes, k.slots[slot], chunk_bytes(chunk), page_bytes);
     if (chunk + kiv_front_ring_slots < chunks) {
       if (kiv_front_refusal failure = queue(chunk + kiv_front_ring_slots); failure.mnemonic != nullptr) return failure;
     }
@@ -279,6 +266,5 @@ kiv_front_kept_resources kiv_front_kept() {
   resources.device_bytes = k.device_bytes;
   resources.ring_slots = static_cast<int>(
       std::count_if(std::begin(k.slots), std::end(k.slots), [](const char* slot) { return slot != nullptr; }));
-  resources.stream = k.stream != nullptr;
   return resources;
 }

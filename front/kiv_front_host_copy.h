@@ -26,11 +26,10 @@ kiv_front_refusal kiv_front_fill_and_copy(std::size_t bytes, void* result, kiv_f
 
 void kiv_front_release_kept();
 
-// What is kept now (tests): device bytes, ring slots, and whether a stream is.
+// What is kept now (tests): device bytes and ring slots.
 struct kiv_front_kept_resources {
   std::size_t device_bytes = 0;
   int ring_slots = 0;
-  bool stream = false;
 };
 kiv_front_kept_resources kiv_front_kept();
 
