@@ -75,18 +75,22 @@ void BM_plain_parallel_copy(benchmark::State& state) {
 }
 
 // The fill writes the kept device buffer once, so that every copy reads resident pages.
+struct fill_state {
+  mutable bool filled = false;
+};
+
 void fill_once(const void* context, void* device) {
-  auto& filled = *static_cast<bool*>(const_cast<void*>(context));
-  if (!filled) cudaMemset(device, 0x3f, result_bytes);
-  filled = true;
+  const auto& state = *static_cast<const fill_state*>(context);
+  if (!state.filled) cudaMemset(device, 0x3f, result_bytes);
+  state.filled = true;
 }
 
 void BM_chunked_copy(benchmark::State& state) {
   cpu_cuda::testing::set_discrete_device(true);
-  bool filled = false;
+  const fill_state fill;
   for (auto _ : state) {
     double* fresh = std::allocator<double>().allocate(result_values);
-    if (kiv_front_fill_and_copy(result_bytes, fresh, &fill_once, &filled).mnemonic != nullptr) {
+    if (kiv_front_fill_and_copy(result_bytes, fresh, &fill_once, &fill).mnemonic != nullptr) {
       state.SkipWithError("the chunked copy failed");
     }
     benchmark::DoNotOptimize(fresh);
