@@ -8,11 +8,11 @@ kiv_packages=(
   libboost-context-dev      # fibers of the CPU stand-in
   libhwy-dev                # SIMD lanes with run-time dispatch, for the CPU kernels
   libgtest-dev libbenchmark-dev
-  octave liboctave-dev      # the host of both fronts
+  octave octave-dev         # the host of both fronts (liboctave-dev is only a transitional name)
   octave-parallel           # worker processes for the parallel-streams recipe
   munge slurm-wlm           # a one-node Slurm cluster for the job-array test
   gnuplot-nox fonts-dejavu-core  # the main job's pictures, drawn without a display
-  clang libclang-rt-14-dev  # libFuzzer and the sanitizer runtimes
+  clang                     # libFuzzer and the sanitizers (their runtime below, for this clang)
 )
 
 # The cross build for 64-bit ARM, tested under qemu: its compiler and the
@@ -36,4 +36,15 @@ if ((${#kiv_missing[@]})) || [ -n "${kiv_missing_lists:-}" ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   ((${#kiv_missing[@]} == 0)) || apt-get install -y -qq "${kiv_missing[@]}" >/dev/null
+fi
+
+# The sanitizer and libFuzzer runtimes are packaged per clang version
+# (libclang-rt-14-dev on Debian 12, libclang-rt-19-dev on Debian 13): take
+# the one of the clang installed.
+kiv_clang_runtime=libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev
+if ! dpkg-query -W -f='${Status}' "$kiv_clang_runtime" 2>/dev/null | grep -q "install ok installed"; then
+  echo "Installing: $kiv_clang_runtime"
+  export DEBIAN_FRONTEND=noninteractive
+  [ -n "${kiv_missing[*]}${kiv_missing_lists:-}" ] || apt-get update -qq
+  apt-get install -y -qq "$kiv_clang_runtime" >/dev/null
 fi
