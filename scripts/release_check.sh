@@ -67,14 +67,17 @@ base_system() {
   chmod 755 "$root"  # as a real root: services installed as other users must reach /bin/sh
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   for m in proc dev dev/pts sys; do mount --bind "/$m" "$root/$m" || return 1; done
-  in_chroot 'apt-get update -qq && apt-get install -y -qq git ca-certificates' || return 1
+  as_root 'apt-get update -qq && apt-get install -y -qq git ca-certificates' || return 1
   git clone -q "$repo" "$root/root/project"
 }
 
-in_chroot() {
+as_root() {
   chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c "cd /root/project && $1"
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c "$1"
 }
+
+# in_chroot <command line>: runs it as root in the clone's root folder.
+in_chroot() { as_root "cd /root/project && $1"; }
 
 # The README's install section: the first sh block after its heading, as written.
 install_section() {
