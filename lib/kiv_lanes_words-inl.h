@@ -132,11 +132,14 @@ struct lane_group {
 // `count` steps of every vector of a group's words, out(k, v, z) taking
 // vector v's combined outputs of step k. Three steps at a time keep the words
 // in place (mrg32k3a_next_in_place): copied from step to step, they cost a
-// store each at every step.
+// store each at every step. The triples' end is counted first: bounded by
+// `k + 3 <= count`, GCC 14 loses the bound of a phase's steps and warns of
+// stores past the array that receives them.
 template <class Out>
 HWY_INLINE void steps(lane_vector (&v1)[vectors][3], lane_vector (&v2)[vectors][3], int count, Out&& out) {
   int k = 0;
-  for (; k + 3 <= count; k += 3) {
+  const int triples_end = count - count % 3;
+  for (; k < triples_end; k += 3) {
     for (int v = 0; v < vectors; ++v) out(k, v, mrg32k3a_next_in_place<mrg32k3a_vector, 0>(v1[v], v2[v]));
     for (int v = 0; v < vectors; ++v) out(k + 1, v, mrg32k3a_next_in_place<mrg32k3a_vector, 1>(v1[v], v2[v]));
     for (int v = 0; v < vectors; ++v) out(k + 2, v, mrg32k3a_next_in_place<mrg32k3a_vector, 2>(v1[v], v2[v]));

@@ -67,7 +67,14 @@ base_system() {
   chmod 755 "$root"  # as a real root: services installed as other users must reach /bin/sh
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   for m in proc dev dev/pts sys; do mount --bind "/$m" "$root/$m" || return 1; done
-  as_root 'apt-get update -qq && apt-get install -y -qq git ca-certificates' || return 1
+  # A mirror that serves an old snapshot of a rolling release (sid) has an
+  # expired Release file: take it as it is, and say so.
+  if ! as_root 'apt-get update -qq'; then
+    echo "apt-get update failed: trying again without checking the Release files' dates"
+    echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99kiv-snapshot"
+    as_root 'apt-get update -qq' || return 1
+  fi
+  as_root 'apt-get install -y -qq git ca-certificates' || return 1
   git clone -q "$repo" "$root/root/project"
 }
 
@@ -103,17 +110,24 @@ package_values() {
     pkg unload kiv_gpu_rng'"
 }
 
-echo "== $release: $(git -C "$repo" log -1 --format='%h %s' | cut -c1-60)"
-step base-system base_system || exit 1
-step versions in_chroot 'grep PRETTY_NAME /etc/os-release'
-sed 's/^/    /' "$logs/versions.log"
-step install-section install_section || exit 1
-step package-values package_values
-step versions-built in_chroot 'octave-cli --version | head -n 1; g++ --version | head -n 1; cmake --version | head -n 1;
-  dpkg-query -W -f="libhwy-dev \${Version}\n" libhwy-dev'
-sed 's/^/    /' "$logs/versions-built.log"
-step main-job in_chroot 'bash scripts/run.sh'
-step tests in_chroot 'bash scripts/test.sh'
-in_chroot 'grep -rh "warning:" build/test-logs/*.build.log | sort | uniq -c | sort -rn' >"$logs/warnings.log" 2>&1
-echo "compiler warnings: $(grep -c . "$logs/warnings.log") distinct (see $logs/warnings.log)"
-exit "$failed"
+# The whole run is one function, read before it starts, so that the script
+# can be edited while a check runs.
+main() {
+  echo "== $release: $(git -C "$repo" log -1 --format='%h %s' | cut -c1-60)"
+  step base-system base_system || return 1
+  step versions in_chroot 'grep PRETTY_NAME /etc/os-release'
+  sed 's/^/    /' "$logs/versions.log"
+  step install-section install_section || return 1
+  step package-values package_values
+  step versions-built in_chroot 'octave-cli --version | head -n 1; g++ --version | head -n 1; cmake --version | head -n 1;
+    dpkg-query -W -f="libhwy-dev \${Version}\n" libhwy-dev'
+  sed 's/^/    /' "$logs/versions-built.log"
+  step main-job in_chroot 'bash scripts/run.sh'
+  step tests in_chroot 'bash scripts/test.sh'
+  in_chroot 'grep -rhE "warning:|CMake Warning" build/test-logs/*.build.log | sort | uniq -c | sort -rn' >"$logs/warnings.log" 2>&1
+  echo "compiler warnings: $(grep -c . "$logs/warnings.log") distinct (see $logs/warnings.log)"
+  return "$failed"
+}
+
+main
+exit $?
