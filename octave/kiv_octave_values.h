@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "kiv_front_args.h"
 
@@ -27,11 +26,17 @@ void kiv_octave_describe(const octave_value_list& args, int index, kiv_octave_de
 [[noreturn]] void kiv_octave_raise(const char* function, const kiv_front_refusal& refusal);
 
 // An Array built over a buffer frees it with its own allocator, so the
-// buffer comes from the same one.
+// buffer comes from the same one: the default of Array's allocator
+// parameter, std::allocator up to Octave 10, std::pmr::polymorphic_allocator
+// from Octave 11 on (where the C++ library has it).
+template <typename A>
+struct kiv_octave_array_allocator;
+template <typename T, typename Alloc>
+struct kiv_octave_array_allocator<Array<T, Alloc>> {
+  using type = Alloc;
+};
 template <typename T>
-using kiv_octave_allocator = std::allocator<T>;
-static_assert(std::is_same<Array<double>, Array<double, kiv_octave_allocator<double>>>::value,
-              "Octave's arrays must free the result with the allocator it came from");
+using kiv_octave_allocator = typename kiv_octave_array_allocator<Array<T>>::type;
 
 template <typename T>
 struct kiv_octave_buffer_release {

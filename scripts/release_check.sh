@@ -124,6 +124,7 @@ main() {
   sed 's/^/    /' "$logs/versions-built.log"
   step main-job in_chroot 'bash scripts/run.sh'
   step tests in_chroot 'bash scripts/test.sh'
+  cp -r "$root/root/project/build/test-logs" "$logs/" 2>/dev/null
   in_chroot 'grep -rhE "warning:|CMake Warning" build/test-logs/*.build.log | sort | uniq -c | sort -rn' >"$logs/warnings.log" 2>&1
   echo "compiler warnings: $(grep -c . "$logs/warnings.log") distinct (see $logs/warnings.log)"
   return "$failed"

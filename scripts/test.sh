@@ -46,6 +46,7 @@ suite() {
   echo "$name: $passed passed, $failed failed, $skipped skipped (log: $log)"
   if [ "$failed" != 0 ]; then
     sed -n '/The following tests FAILED:/,$p' "$log"
+    grep '^FAILED: ' "$log" || true  # the reasons that test scripts give
   fi
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
