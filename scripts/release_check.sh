@@ -24,8 +24,8 @@ fi
 base=${TMPDIR:-/tmp}/kiv-release-check-$release.tar
 root=$(mktemp -d "${TMPDIR:-/tmp}/kiv-release-check.XXXXXX")
 cleanup() {
-  for m in dev/pts dev proc sys; do umount -l "$root/$m" 2>/dev/null; done
-  rm -rf "$root"
+  for m in dev/pts dev proc sys; do umount -l -R "$root/$m" 2>/dev/null; done
+  rm -rf --one-file-system "$root"  # never into a mount that outlived its umount
 }
 trap cleanup EXIT
 
@@ -61,12 +61,14 @@ base_system() {
     command -v debootstrap >/dev/null || { apt-get update -qq && apt-get install -y -qq debootstrap; } || return 1
     debootstrap --variant=minbase "$release" "$root" "$(mirror)" || return 1
     tar -C "$root" -cf "$base.part" . && mv "$base.part" "$base" || return 1
-    rm -rf "${root:?}"/*
+    rm -rf --one-file-system "${root:?}"/*
   fi
   tar -C "$root" -xf "$base" || return 1
   chmod 755 "$root"  # as a real root: services installed as other users must reach /bin/sh
   cp /etc/resolv.conf "$root/etc/resolv.conf"
-  for m in proc dev dev/pts sys; do mount --bind "/$m" "$root/$m" || return 1; done
+  # /sys with what is mounted below it: slurmd, in the Slurm test, needs the cgroup file system.
+  for m in proc dev dev/pts; do mount --bind "/$m" "$root/$m" || return 1; done
+  mount --rbind /sys "$root/sys" || return 1
   # A mirror that serves an old snapshot of a rolling release (sid) has an
   # expired Release file: take it as it is, and say so.
   if ! as_root 'apt-get update -qq'; then
@@ -110,8 +112,9 @@ package_values() {
     pkg unload kiv_gpu_rng'"
 }
 
-# The whole run is one function, read before it starts, so that the script
-# can be edited while a check runs.
+# The whole run is one function, and the line that calls it also ends the
+# script: bash reads all of it before it starts, so the script can be edited
+# while a check runs.
 main() {
   echo "== $release: $(git -C "$repo" log -1 --format='%h %s' | cut -c1-60)"
   step base-system base_system || return 1
@@ -130,5 +133,4 @@ main() {
   return "$failed"
 }
 
-main
-exit $?
+main; exit $?
