@@ -43,6 +43,8 @@ function(kiv_help_text name distribution type out)
   else()
     set(KIV_WHERE "The values are made on all CPU cores of this machine: this is the\nCPU build (the CUDA build makes them on an NVIDIA GPU).")
   endif()
+  # The releases tried are the README's "Platforms" table.
+  string(APPEND KIV_WHERE "\nkiv_gpu_rng ${PROJECT_VERSION}, for GNU Octave 7 and newer: tried with Octave\n7.3, 9.4 and 11.3 on Debian 12, 13 and unstable (README, \"Platforms\").")
   set(KIV_NAME ${name})
   set(others)
   foreach(entry IN LISTS KIV_FUNCTIONS)
