@@ -7,7 +7,7 @@
 # suite and a summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/setup.sh
+source scripts/setup.sh tests
 
 jobs=$(nproc)
 logs=build/test-logs
