@@ -1,4 +1,4 @@
-# Writes the Octave package: DESCRIPTION, COPYING, INDEX, in inst/ the class
+# Writes the Octave package: DESCRIPTION, COPYING, INDEX, CITATION, NEWS, in inst/ the class
 # Kiv_stream, and in src/ the sources of the .oct functions (the stream's
 # native half among them) with the build script (`configure`) that
 # `pkg install` runs.
@@ -30,6 +30,8 @@ configure_file(${ROOT}/octave/package/configure ${package}/src/configure @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 configure_file(${ROOT}/octave/package/DESCRIPTION.in ${package}/DESCRIPTION @ONLY)
 configure_file(${ROOT}/octave/package/INDEX.in ${package}/INDEX @ONLY)
+configure_file(${ROOT}/octave/package/CITATION.in ${package}/CITATION @ONLY)
+configure_file(${ROOT}/NEWS ${package}/NEWS COPYONLY)
 configure_file(${ROOT}/LICENSE ${package}/COPYING COPYONLY)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${TARBALL} kiv_gpu_rng-${VERSION} WORKING_DIRECTORY ${STAGE}

@@ -38,6 +38,17 @@ catch err
   assert (err.identifier, "Kiv_uniform_double:multiple");
 end_try_catch
 
+% Its version, its citation and its news, as a user asks for them.
+info = pkg ("list", "kiv_gpu_rng");
+version = info{1}.version;
+assert (! isempty (strfind (get_help_text ("Kiv_uniform_double"), ["kiv_gpu_rng " version ","])));
+cited = evalc ("citation kiv_gpu_rng");
+assert (! isempty (strfind (cited, ["Version " version "."])), cited);
+assert (! isempty (strfind (cited, "47(1), 159-164")), cited);
+assert (! isempty (strfind (cited, "50(6), 1073-1075")), cited);
+news_text = evalc ("news kiv_gpu_rng");
+assert (! isempty (strfind (news_text, ["changes for kiv_gpu_rng " version])), news_text);
+
 pkg unload kiv_gpu_rng
 assert (! any (cellfun (@(f) exist (f), functions)), "the functions are still there after pkg unload");
 pkg ("uninstall", "kiv_gpu_rng");
