@@ -58,7 +58,7 @@ classdef Kiv_stream < handle
   %                 any Kiv_stream makes that stream continue exactly where
   %                 the first one was. Save the State array, not the object
   %                 (Octave 7 cannot save classdef objects):
-  %                   state = s.State; save state.mat state
+  %                   state = s.State; save -v7 state.mat state
   %                   load state.mat; t = Kiv_stream (); t.State = state;
   %
   % A refused call (bad input, no memory, a device failure) leaves the
