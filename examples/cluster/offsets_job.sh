@@ -2,8 +2,10 @@
 # The same job with the five-argument functions: task i draws one call of
 # s = m*n values at offset i*s (the README's recipe), so again no two tasks
 # share a value.
-#   cd examples/cluster && sbatch --array=0-7 --cpus-per-task=4 offsets_job.sh <folder of the functions> <output folder> [array size]
-# then: octave-cli --norc --no-history combine.m <output folder>
+#   cd examples/cluster && sbatch --array=0-7 --cpus-per-task=4 offsets_job.sh <functions> <output folder> [array size]
+# then, once the array has ended: sbatch --dependency=afterany:<array job id> combine_job.sh <output folder>
+# <functions>: "installed" for the package installed with pkg install, or the
+# folder of the functions (a build's octave/ folder).
 #SBATCH --job-name=kiv_offsets
 #SBATCH --array=0-3
 #SBATCH --cpus-per-task=4

@@ -1,8 +1,10 @@
 #!/bin/bash
 # A job array of Kiv_stream tasks: task i draws from substream i + 1, so the
 # tasks never share a value and the result does not depend on where they run.
-#   cd examples/cluster && sbatch --array=0-7 --cpus-per-task=4 stream_job.sh <folder of the functions> <output folder> [array size]
-# then: octave-cli --norc --no-history combine.m <output folder>
+#   cd examples/cluster && sbatch --array=0-7 --cpus-per-task=4 stream_job.sh <functions> <output folder> [array size]
+# then, once the array has ended: sbatch --dependency=afterany:<array job id> combine_job.sh <output folder>
+# <functions>: "installed" for the package installed with pkg install, or the
+# folder of the functions (a build's octave/ folder).
 # Each task's worker pool takes the CPUs that Slurm binds it to: size them
 # with --cpus-per-task. Resubmit failed indices alone, with the whole
 # array's size (sbatch --array=2,5 stream_job.sh <functions> <output> 8):

@@ -6,15 +6,28 @@
 % CPUs or the order the tasks run in. It writes part-<i>.txt into the output
 % folder: the array size, its index, its substream or offset, the seeds, its
 % partial sums and a digest of the values it drew.
-% Run as: octave-cli --norc --no-history task.m <stream|offsets> <folder of the functions> <output folder>
+% Run as: octave-cli --norc --no-history task.m <stream|offsets> <functions> <output folder>
 %         <seed1 as "a b c"> <seed2> <points> <array size>
-% The array size is the whole job's, also when failed indices are resubmitted alone.
+% <functions> is "installed" for the package installed with pkg install, or
+% a folder that holds the functions (a build's octave/ folder). The output
+% folder is made if it is missing. The array size is the whole job's, also
+% when failed indices are resubmitted alone.
 args = argv ();
 [kind, functions, output] = args{1:3};
 seed1 = str2num (args{4});
 seed2 = str2num (args{5});
 points = str2double (args{6});
-addpath (functions);
+if (strcmp (functions, "installed"))
+  pkg load kiv_gpu_rng
+elseif (isfolder (functions))
+  addpath (functions);
+else
+  error ("cluster:task", "task.m: the functions must be \"installed\" or a folder that holds them, got %s", functions);
+endif
+[made, why] = mkdir (output);   % every task may try: a folder already there is no failure
+if (! made)
+  error ("cluster:task", "task.m: cannot make the output folder %s: %s", output, why);
+endif
 index = str2double (getenv ("SLURM_ARRAY_TASK_ID"));
 tasks = str2double (args{7});
 if (isnan (index))
@@ -44,6 +57,7 @@ else
   part.offset = offset;
 endif
 part.threads_after = threads ();
+part.functions = which ("Kiv_uniform_double");   % which build made the values
 part.cpus = nproc ();
 part.kind = kind;
 part.tasks = tasks;

@@ -2,19 +2,26 @@
 # A real one-node Slurm cluster on this machine (munged, slurmctld, slurmd on
 # loopback, everything in the build folder, CPU binding on, no cgroups) runs
 # the job arrays of examples/cluster and checks what the tasks did against
-# one Octave process. Its daemons are stopped by their own process ids when it
-# ends, passed or not. Needs root.
+# one Octave process: the stream job as the README submits it (the array with
+# the installed package, into an output folder that does not exist yet, then
+# the combining job that depends on it), the offsets job with the build's
+# functions. Its daemons are stopped by their own process ids when it ends,
+# passed or not. Needs root.
 # Run as: slurm_test.sh <source folder> <work folder> <folder of the .oct functions> <octave-cli>
+#         <cmake> <build folder> <package tarball that the build's octave_package target writes>
 set -euo pipefail
 source_dir=$(readlink -f "$1")
 work=$(readlink -m "$2")
 functions=$(readlink -f "$3")
 octave=$4
+cmake=$5
+build=$6
+tarball=$7
 examples=$source_dir/examples/cluster
 octave_run() { "$octave" --norc --no-history "$@"; }
 
 rm -rf "$work"
-mkdir -p "$work"/{munge,state,spool,logs,out}
+mkdir -p "$work"/{munge,state,spool,logs,out,home}
 # munged runs as its own user, who must reach its folder: where the build
 # folder lies below one closed to others (/root, say), it takes one of its own.
 munge_dir=$work/munge
@@ -115,15 +122,36 @@ submit() {  # submit <job script> <output folder> [sbatch options...]: waits for
     --output="$out/task-%a.log" "$@" "$script" "$functions" "$out" "$tasks" >/dev/null) || true
 }
 
-# The stream job, with task 2 made to fail; then task 2 alone again.
-KIV_FAIL_INDEX=2 submit stream_job.sh "$work/out/stream" --array=0-$((tasks - 1))
-[ -f "$work/out/stream/part-2.txt" ] && fail "task 2 was to fail"
-if refusal=$(octave_run "$examples/combine.m" "$work/out/stream" 2>&1); then fail "combined without task 2: $refusal"; fi
-grep -q "parts missing for task indices 2 " <<<"$refusal" || fail "the refusal names no missing index: $refusal"
-submit stream_job.sh "$work/out/stream" --array=2
-job_estimate=$(octave_run "$examples/combine.m" "$work/out/stream") || fail "combining the stream job failed"
+# The package, installed as a user installs it, in a home of the test's own
+# that the jobs inherit.
+export HOME=$work/home
+"$cmake" --build "$build" --target octave_package >"$work/logs/package.log" 2>&1 || fail "the package was not built"
+octave_run --eval "pkg install -local $tarball" >>"$work/logs/package.log" 2>&1 || fail "pkg install failed"
+
+# The stream job as the README submits it, with task 2 made to fail: the
+# array, then the combining job once it has ended, which names the index to
+# resubmit; then task 2 alone and a new combining job after it.
+stream_out=$work/out/stream   # made by the tasks
+mkdir -p "$work/logs/stream"
+sbatch_id() { local id; id=$(cd "$examples" && KIV_POINTS=$points sbatch --parsable "$@") || return 1; echo "${id%%;*}"; }
+combine_after() {  # combine_after <job id> <output file>: waits for the combining job
+  (cd "$examples" && timeout 300 sbatch --wait --dependency="afterany:$1" --output="$2" combine_job.sh "$stream_out" \
+    >/dev/null) || true
+}
+array=$(KIV_FAIL_INDEX=2 sbatch_id --cpus-per-task="$per_task" --array=0-$((tasks - 1)) \
+  --output="$work/logs/stream/task-%a.log" stream_job.sh installed "$stream_out") || fail "sbatch refused the array"
+combine_after "$array" "$work/logs/stream/combined-1.txt"
+[ -f "$stream_out/part-2.txt" ] && fail "task 2 was to fail"
+refusal=$(cat "$work/logs/stream/combined-1.txt")
+grep -q "parts missing for task indices 2 " <<<"$refusal" || fail "the combining job names no missing index: $refusal"
+again=$(sbatch_id --cpus-per-task="$per_task" --array=2 --output="$work/logs/stream/task-%a.log" \
+  stream_job.sh installed "$stream_out" "$tasks") || fail "sbatch refused the resubmission"
+combine_after "$again" "$work/logs/stream/combined-2.txt"
+job_estimate=$(grep '^pi = ' "$work/logs/stream/combined-2.txt") ||
+  fail "combining the stream job failed: $(cat "$work/logs/stream/combined-2.txt")"
+grep -q "$HOME/" "$stream_out/part-0.txt" || fail "the stream job's tasks did not use the installed package"
 echo "stream job: $job_estimate"
-cat "$work"/out/stream/task-*.log
+cat "$work"/logs/stream/task-*.log
 
 # The offsets job.
 submit offsets_job.sh "$work/out/offsets" --array=0-$((tasks - 1))
