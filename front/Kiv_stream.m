@@ -1,8 +1,8 @@
 classdef Kiv_stream < handle
   % Kiv_stream  A stream of MRG32k3a random numbers: rand, randn and randi of any size.
   %
-  %   s = Kiv_stream ()                 seeds [12345 12345 12345] for both components
-  %   s = Kiv_stream (seed1, seed2)     two seeds of three words each
+  %   s = Kiv_stream ()                 both seeds [12345 12345 12345]
+  %   s = Kiv_stream (seed1, seed2)     two seeds of three numbers each
   %   s = Kiv_stream (..., 'StreamIndex', k, 'Substream', j)
   %
   %   Y = rand (s, ...)    uniform values in (0, 1] (single: (0, 1))
@@ -16,33 +16,31 @@ classdef Kiv_stream < handle
   % 'single', or 'like', x; randi also takes the integer classes ('int8'
   % ... 'uint64').
   %
-  % The values are those of L'Ecuyer's MRG32k3a generator, filled on all CPU
+  % The values are those of L'Ecuyer's MRG32k3a generator, made on all CPU
   % cores (or on the GPU of the CUDA build), identical on every machine for
   % rand and randi; normal values may differ in the last bits between a GPU
   % and a CPU. The CUDA build keeps GPU memory for draws (up to
-  % min(256 MiB, 1/16 of the GPU's memory)) and 32 MiB of page-locked host
-  % memory between draws; clear Kiv_stream_native frees both.
+  % min(256 MiB, 1/16 of the GPU's memory)) and 32 MiB of host memory for
+  % copying them back; clear Kiv_stream_native frees both.
   %
-  % Seeds: seed1 and seed2 take three numbers each, of any real numeric
-  % class, as the five-argument functions (Kiv_uniform_double and its
-  % siblings) take them; each word is then reduced modulo its component's
-  % modulus (4294967087 for seed1, 4294944443 for seed2), so any three
-  % words do. A seed whose words are all zero after that is refused.
+  % Seeds: seed1 and seed2 take three whole numbers each, of any real
+  % numeric class, for example [1 2 3] and [4 5 6]. Write them down with
+  % your results: the same seeds give the same numbers again. Seeds that
+  % the generator cannot start from (all zeros, for one) are refused.
   %
-  % Streams and substreams: stream k (1 to 2^63) starts (k - 1) * 2^127
-  % steps after the seeds, and its substream j (1 to 2^51) starts
-  % (j - 1) * 2^76 steps after the stream's start; pass them as uint64 above
-  % 2^53. Inside a substream the stream is at a position p (0 at the
-  % substream's start): rand (s, ...) returns the values of positions p,
-  % p + 1, ... in column-major order and moves p on by their number, so
+  % Streams and substreams: a stream (StreamIndex 1 to 2^63) is a stretch
+  % of 2^127 values of the generator's one long sequence, and each of its
+  % substreams (Substream 1 to 2^51) a stretch of 2^76 values of that, so
+  % no two of them share a value; pass them as uint64 above 2^53. Inside a
+  % substream the stream is at a position (Position, 0 at the substream's
+  % start): a draw returns the next values, in order, down the columns of
+  % its result, and moves the position on by their number, so
   % rand (s, 1, a) followed by rand (s, 1, b) equals rand (t, 1, a + b) for
   % a new stream t made with the same arguments (t = s only names the same
-  % stream). randn uses positions in pairs, the sine member first; a call of
-  % c values moves p on by c rounded up to even. randi draws an integer from
-  % each position's output z (1 <= z <= 4294967087): r = z - 1, accepted
-  % below the largest multiple of the range's width w = imax - imin + 1,
-  % gives imin + mod (r, w); rejected positions are skipped (for most ranges
-  % almost never; about half of them for w = 2^31 + 1). Ranges of more than
+  % stream). randn takes one position for each value (an odd count one
+  % more). randi gives every integer of its range exactly the same chance,
+  % and for that skips a few positions (for most ranges almost never; about
+  % half of them for ranges of just over 2^31 values). Ranges of more than
   % 4294967087 values, and bounds the result's class cannot hold exactly,
   % are refused.
   %
@@ -82,9 +80,20 @@ classdef Kiv_stream < handle
   %   C = randi (s, [-5 5], 1, 10, 'int32');
   %
   % The five-argument functions (Kiv_uniform_double, Kiv_normal_double,
-  % Kiv_uniform_single, Kiv_normal_single) make the same sequence, laid out
-  % over GPU threads: their matrices interleave the threads' values, so they
-  % do not hold the sequence in order as a stream's values do.
+  % Kiv_uniform_single, Kiv_normal_single) make the same sequence but spread
+  % it over their matrix in an order of their own, so their matrices do not
+  % hold it in order as a stream's draws do.
+  %
+  % How the values are defined: each seed word is first reduced modulo its
+  % component's modulus (4294967087 for seed1, 4294944443 for seed2), and a
+  % seed whose words are then all zero is refused. Stream k starts
+  % (k - 1) * 2^127 steps after the seeds, its substream j (j - 1) * 2^76
+  % steps after the stream's start. rand gives the generator's uniform value
+  % of each position; randn makes a pair of values from positions p and
+  % p + 1 by Box-Muller, the sine member first, from the position of the
+  % draw on; randi takes each position's combined output z
+  % (1 <= z <= 4294967087): r = z - 1, accepted below the largest multiple
+  % of the range's width w = imax - imin + 1, gives imin + mod (r, w).
   %
   % See also: Kiv_uniform_double, Kiv_normal_double.
 
@@ -151,9 +160,9 @@ classdef Kiv_stream < handle
 
     function Y = randn (s, varargin)
       % randn  Standard normal values of the stream (Box-Muller).
-      %   Sizes and classes as for rand. Positions go in pairs from
-      %   Position on, the sine member first; a call of c values moves
-      %   Position on by c rounded up to even.
+      %   Sizes and classes as for rand. Each value takes one position,
+      %   an odd count one more: a call of c values moves Position on by
+      %   c rounded up to even.
       [Y, s.Place] = Kiv_stream_native ('randn', s.Words, s.Place, varargin{:});
     end
 
@@ -162,8 +171,9 @@ classdef Kiv_stream < handle
       %   Y = randi (s, imax, ...) in 1 .. imax, randi (s, [imin imax], ...)
       %   in imin .. imax, with sizes as for rand and a class 'double'
       %   (the default), 'single', 'int8' ... 'uint64' or 'like', x.
-      %   Each value takes one position; rejected positions are skipped
-      %   (see help Kiv_stream), and Position moves on by all it used.
+      %   Each value takes one position; the few positions that would
+      %   favour some integers are skipped (see help Kiv_stream), and
+      %   Position moves on by all it used.
       if (nargin < 2)
         error ('Kiv_stream:nargin', 'Kiv_stream: randi needs a range: randi (s, imax, ...) or randi (s, [imin imax], ...)');
       end
