@@ -56,6 +56,7 @@ classdef Kiv_stream < handle
   %                 any Kiv_stream makes that stream continue exactly where
   %                 the first one was. Save the State array, not the object
   %                 (Octave 7 cannot save classdef objects):
+  %                   s = Kiv_stream ([1 2 3], [4 5 6]); rand (s, 1, 5);
   %                   state = s.State; save -v7 state.mat state
   %                   load state.mat; t = Kiv_stream (); t.State = state;
   %
