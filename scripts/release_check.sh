@@ -3,8 +3,8 @@
 # RELEASE (bookworm, trixie, sid, ...) as a new user would. In a new minbase
 # chroot that has only git and a clone of this checkout's HEAD, it runs the
 # README's install section as written, checks the installed package's first
-# value and a stream draw, then the README's two commands (the main job and
-# every test). Prints one line per step; each step's output goes to
+# value, a stream draw and every example of the README and the help texts,
+# then the README's two commands (the main job and every test). Prints one line per step; each step's output goes to
 # LOGDIR/<step>.log (default: build/release-check/RELEASE). Needs root.
 # The base system is cached as a tarball in ${TMPDIR:-/tmp}; the chroot is
 # removed afterwards. Exit status: 0 when every step passed.
@@ -98,7 +98,8 @@ install_section() {
   in_chroot "set -ex; $commands"
 }
 
-# The installed package: the README's first value and a stream's draws.
+# The installed package: the README's first value, a stream's draws, and
+# every example of the README and the help texts.
 package_values() {
   in_chroot "octave-cli --norc --no-history --eval '
     pkg load kiv_gpu_rng
@@ -109,7 +110,8 @@ package_values() {
     a = rand (s, 1000, 1000); b = randn (s, 500, 3, \"single\"); c = randi (s, [-5 5], 1, 10, \"int32\");
     assert (size (a), [1000 1000]); assert (class (b), \"single\"); assert (all (c >= -5 & c <= 5));
     printf (\"octave %s, stream position %d\\n\", version (), s.Position);
-    pkg unload kiv_gpu_rng'"
+    pkg unload kiv_gpu_rng'" &&
+    in_chroot 'octave-cli --norc --no-history tests/octave/documented_examples_test.m README.md installed'
 }
 
 # The whole run is one function, and the line that calls it also ends the

@@ -2,9 +2,10 @@
 % block of the README and each example and recipe of the help texts of
 % Kiv_stream and the four functions, against the functions of one front.
 % The README's `pkg load kiv_gpu_rng` and `pkg unload` lines are left out:
-% the front's folder is on the path instead. Each example runs on its own,
-% in a fresh workspace and a scratch folder (they save files).
-% Run as: octave-cli --norc --no-history documented_examples_test.m <README.md> <folder of the functions>
+% the functions are loaded once, from a front's folder or as the installed
+% package ("installed"). Each example runs on its own, in a fresh workspace
+% and a scratch folder (they save files).
+% Run as: octave-cli --norc --no-history documented_examples_test.m <README.md> <folder of the functions | installed>
 1;
 
 % The ```matlab blocks of a Markdown text, but for call signatures.
@@ -58,7 +59,11 @@ endfunction
 
 args = argv ();
 [readme, functions] = args{1:2};
-addpath (make_absolute_filename (functions));   % the examples run in folders of their own
+if (strcmp (functions, "installed"))
+  pkg load kiv_gpu_rng
+else
+  addpath (make_absolute_filename (functions));   % the examples run in folders of their own
+endif
 pkg load parallel
 
 examples = {};
