@@ -24,9 +24,11 @@ elseif (isfolder (functions))
 else
   error ("cluster:task", "task.m: the functions must be \"installed\" or a folder that holds them, got %s", functions);
 endif
-[made, why] = mkdir (output);   % every task may try: a folder already there is no failure
-if (! made)
-  error ("cluster:task", "task.m: cannot make the output folder %s: %s", output, why);
+if (! isfolder (output))
+  [made, why] = mkdir (output);
+  if (! made && ! isfolder (output))   % the tasks start together: another may have made it meanwhile
+    error ("cluster:task", "task.m: cannot make the output folder %s: %s", output, why);
+  endif
 endif
 index = str2double (getenv ("SLURM_ARRAY_TASK_ID"));
 tasks = str2double (args{7});

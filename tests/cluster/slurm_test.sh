@@ -33,7 +33,7 @@ stop() {
   scontrol shutdown >/dev/null 2>&1 || true
   for pid_file in "$work/slurmd.pid" "$work/slurmctld.pid" "$munge_dir/munged.pid"; do
     [ -f "$pid_file" ] || continue
-    pid=$(cat "$pid_file")
+    pid=$(cat "$pid_file" 2>/dev/null) || continue   # the daemon may remove it as it stops
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
@@ -42,7 +42,7 @@ stop() {
 }
 fail() {
   echo "FAILED: $*"
-  for log in "$work"/logs/*.log; do echo "== $log"; tail -n 20 "$log"; done
+  for log in "$work"/logs/*.log "$work"/logs/*/*.log; do [ -f "$log" ] && { echo "== $log"; tail -n 20 "$log"; }; done
   exit 1
 }
 trap stop EXIT
