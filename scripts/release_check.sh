@@ -4,8 +4,9 @@
 # chroot that has only git and a clone of this checkout's HEAD, it runs the
 # README's install section as written, checks the installed package's first
 # value, a stream draw and every example of the README and the help texts,
-# then the README's two commands (the main job and every test). Prints one line per step; each step's output goes to
-# LOGDIR/<step>.log (default: build/release-check/RELEASE). Needs root.
+# then the README's two commands (the main job and every test). Prints one
+# line per step; each step's output goes to LOGDIR/<step>.log (default:
+# build/release-check/RELEASE). Needs root.
 # The base system is cached as a tarball in ${TMPDIR:-/tmp}; the chroot is
 # removed afterwards. Exit status: 0 when every step passed.
 set -uo pipefail

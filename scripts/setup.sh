@@ -26,8 +26,7 @@ if [ "$kiv_job" = tests ]; then
   if [ "$(dpkg --print-architecture)" = amd64 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx arm64; then
       echo "Adding the arm64 architecture for the tests' cross build (dpkg --add-architecture arm64)"
-      dpkg --add-architecture arm64
-      kiv_missing_lists=1
+      dpkg --add-architecture arm64   # its packages below are then missing: the lists are read before they install
     fi
     kiv_packages+=(g++-aarch64-linux-gnu qemu-user libhwy-dev:arm64 libboost-context-dev:arm64 libgtest-dev:arm64
                    libbenchmark-dev:arm64)
@@ -54,11 +53,7 @@ kiv_missing=()
 for package in "${kiv_packages[@]}"; do
   kiv_installed "$package" || kiv_missing+=("$package")
 done
-if ((${#kiv_missing[@]})); then
-  kiv_install "${kiv_missing[@]}"
-elif [ -n "${kiv_missing_lists:-}" ]; then
-  apt-get update -qq
-fi
+((${#kiv_missing[@]} == 0)) || kiv_install "${kiv_missing[@]}"
 
 # The sanitizer and libFuzzer runtimes are packaged per clang version
 # (libclang-rt-14-dev on Debian 12, libclang-rt-19-dev on Debian 13): take
