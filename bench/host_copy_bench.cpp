@@ -15,7 +15,7 @@
 #include <stdexcept>
 
 #include "cpu_cuda/testing.h"
-#include "kiv_front_host_copy.h"
+#include "kiv_engine_host_copy.h"
 #include "kiv_worker_pool.h"
 
 namespace {
@@ -79,10 +79,11 @@ struct fill_state {
   mutable bool filled = false;
 };
 
-void fill_once(const void* context, void* device) {
+kiv_engine_outcome fill_once(const void* context, void* device) {
   const auto& state = *static_cast<const fill_state*>(context);
   if (!state.filled) cudaMemset(device, 0x3f, result_bytes);
   state.filled = true;
+  return {};
 }
 
 void BM_chunked_copy(benchmark::State& state) {
@@ -90,14 +91,14 @@ void BM_chunked_copy(benchmark::State& state) {
   const fill_state fill;
   for (auto _ : state) {
     double* fresh = std::allocator<double>().allocate(result_values);
-    if (kiv_front_fill_and_copy(result_bytes, fresh, &fill_once, &fill).mnemonic != nullptr) {
+    if (kiv_engine_fill_and_copy(result_bytes, fresh, &fill_once, &fill).failed()) {
       state.SkipWithError("the chunked copy failed");
     }
     benchmark::DoNotOptimize(fresh);
     std::allocator<double>().deallocate(fresh, result_values);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * result_bytes));
-  kiv_front_release_kept();
+  kiv_engine_release_kept();
   cpu_cuda::testing::set_discrete_device(false);
 }
 

@@ -58,49 +58,16 @@ std::string kiv_front_shared_positions_message(const char* function, const kiv_f
 // Messages do not name the function: the host puts its name in front.
 kiv_front_decoded kiv_front_decode(const kiv_front_arguments& arguments);
 
+// Fills `result` with the m*n values of the request, of `distribution`
+// (kiv_engine.h) in T's precision, through the process's one engine. Returns
+// a refusal with a null mnemonic on success, otherwise the engine's failure
+// (kiv_front_engine_refusal); nothing is left allocated either way.
 template <typename T>
-using kiv_front_launch = void (*)(int nb, int nt, int np, T* d_P);
+kiv_front_refusal kiv_front_generate(const kiv_front_request& request, int distribution, T* result);
 
-// Fills `result` with the m*n values of the request: seeds, launches, and
-// brings the values back. Returns a refusal with a null mnemonic on success,
-// `outOfMemory` when the device buffer cannot be had, `device` when the
-// device fails; nothing is left allocated either way.
-//
-// Through a device buffer: on a discrete device the kept buffer, one launch
-// and a copy in chunks (kiv_front_host_copy.h); elsewhere one allocation, one
-// launch, one copy into `result`, one release.
-template <typename T>
-kiv_front_refusal kiv_front_generate_through_buffer(const kiv_front_request& request, kiv_front_launch<T> launch,
-                                                    T* result);
-// In place where the device works in host memory (an integrated device, as
-// the CPU stand-in is): `result` is mapped for the device and the kernel
-// writes straight into it, so its pages are first touched by the threads
-// that fill them. Elsewhere, through a device buffer as above.
-template <typename T>
-kiv_front_refusal kiv_front_generate_in_place(const kiv_front_request& request, kiv_front_launch<T> launch,
-                                              T* result);
-
-// One staged launch (nt == 1) from a seeding: nb * np values, element i of
-// them holding position offset + i, written from element `first` on.
-struct kiv_front_staged_launch {
-  unsigned int seed1[3] = {0, 0, 0};
-  unsigned int seed2[3] = {0, 0, 0};
-  unsigned long long offset = 0;  // below 2^63
-  int nb = 0;
-  int np = 0;
-  std::size_t first = 0;
-};
-
-// Whether launches write straight into host memory (the CPU stand-in, an
-// integrated device) rather than through a device buffer.
-bool kiv_front_device_works_in_host_memory();
-
-// Runs the launches into `result`, `elements` values that they fill between
-// them: in place where the device works in host memory, otherwise through a
-// device buffer as kiv_front_generate_through_buffer does. The same refusals
-// as above.
-template <typename T>
-kiv_front_refusal kiv_front_generate_staged(const kiv_front_staged_launch* launches, int launch_count,
-                                            std::size_t elements, kiv_front_launch<T> launch, T* result);
+// An engine's status as a refusal: `outOfMemory`, `device`, `setting` (a
+// malformed setting of the environment), `interrupted`; null when done.
+struct kiv_engine_status;
+kiv_front_refusal kiv_front_engine_refusal(const kiv_engine_status& status);
 
 std::string kiv_front_out_of_memory_message(std::size_t bytes, const char* what);

@@ -17,10 +17,11 @@ macro(kiv_function_fields entry name distribution type)
 endmacro()
 
 # Writes one function's source from a template that names @KIV_NAME@,
-# @KIV_DISTRIBUTION@, @KIV_TYPE@ and @KIV_PAIRS@ (whether the launch makes
-# Box-Muller pairs).
+# @KIV_DISTRIBUTION@, @KIV_ENGINE_DISTRIBUTION@ (its name in kiv_engine.h),
+# @KIV_TYPE@ and @KIV_PAIRS@ (whether the values come in Box-Muller pairs).
 function(kiv_function_source entry template output)
   kiv_function_fields(${entry} KIV_NAME KIV_DISTRIBUTION KIV_TYPE)
+  string(TOUPPER "KIV_ENGINE_${KIV_DISTRIBUTION}" KIV_ENGINE_DISTRIBUTION)
   if(KIV_DISTRIBUTION STREQUAL "normal")
     set(KIV_PAIRS true)
   else()
@@ -96,7 +97,8 @@ elseif(NOT KIV_SANITIZE)
 endif()
 
 # A module for the Octave host that exports only `entry`, under the version
-# node `node`; the library and the stand-in stay inside.
+# node `node`, over the process's one engine, found beside it; NO_ENGINE
+# leaves the engine out (a module that brings its own).
 function(kiv_host_module target entry node)
   set(exports ${entry})
   if(node STREQUAL "MEX" AND KIV_OCTMEX)
@@ -108,7 +110,12 @@ function(kiv_host_module target entry node)
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   file(WRITE ${map} "${node} {\n  global: ${exports};\n  local: *;\n};\n")
   target_include_directories(${target} PRIVATE ${KIV_OCTAVE_INCLUDE_DIRS})
-  target_link_libraries(${target} PRIVATE kiv_front_args ${KIV_OCTINTERP} ${KIV_OCTAVE})
+  target_link_libraries(${target} PRIVATE kiv_front_args)
+  if(NOT "NO_ENGINE" IN_LIST ARGN)  # after the fronts, which need it
+    target_link_libraries(${target} PRIVATE kiv_gpu_rng_engine)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+  target_link_libraries(${target} PRIVATE ${KIV_OCTINTERP} ${KIV_OCTAVE})
   target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   set_target_properties(${target} PROPERTIES PREFIX "" LINK_DEPENDS ${map})
 endfunction()

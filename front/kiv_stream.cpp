@@ -8,7 +8,6 @@ constexpr int stream_jump_bits = 63;     // index - 1 < 2^63
 constexpr int substream_jump_bits = 51;  // substream - 1 < 2^51
 constexpr int stream_spacing_log2 = 127;
 constexpr int substream_spacing_log2 = 76;
-constexpr int half_way_log2 = 63;
 
 struct matrix {
   unsigned int words[mrg32k3a_matrix_words];
@@ -58,10 +57,6 @@ const jumps<substream_spacing_log2, substream_jump_bits>& substream_jumps() {
   static const jumps<substream_spacing_log2, substream_jump_bits> table;
   return table;
 }
-const jumps<half_way_log2, 1>& half_way_jump() {
-  static const jumps<half_way_log2, 1> table;
-  return table;
-}
 
 bool all_zero(const unsigned int* words) { return words[0] == 0 && words[1] == 0 && words[2] == 0; }
 
@@ -91,12 +86,6 @@ void kiv_stream_move_to_substream(kiv_stream& stream, unsigned long long substre
   stream.substream_start = stream.stream_start;
   substream_jumps().apply(substream - 1, stream.substream_start);
   stream.position = 0;
-}
-
-kiv_stream_state_vector kiv_stream_half_way(const kiv_stream& stream) {
-  kiv_stream_state_vector state = stream.substream_start;
-  half_way_jump().apply(1, state);
-  return state;
 }
 
 void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* words) {

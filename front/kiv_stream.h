@@ -44,10 +44,5 @@ void kiv_stream_start(kiv_stream& stream);
 // Moves to position 0 of substream j of the same stream.
 void kiv_stream_move_to_substream(kiv_stream& stream, unsigned long long substream);
 
-// The state at position 2^63 of the substream: the library's seeding
-// reaches offsets below 2^63 only, so positions from 2^63 on are seeded
-// from here.
-kiv_stream_state_vector kiv_stream_half_way(const kiv_stream& stream);
-
 void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* words);  // kiv_stream_stream_words
 void kiv_stream_to_place_words(const kiv_stream& stream, unsigned long long* words);   // kiv_stream_place_words

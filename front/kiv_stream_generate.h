@@ -1,5 +1,5 @@
 // A stream's draws: the values at its positions p, p + 1, ... in element
-// order, from the library's staged launches. The stream itself is not
+// order, from the engine's sequence fills. The stream itself is not
 // moved: the caller advances its position once the result is returned.
 #pragma once
 
@@ -9,12 +9,11 @@
 #include "kiv_stream.h"
 #include "kiv_stream_args.h"
 
-// Uniform or normal values (by `launch`) at the stream's positions: element
-// i holds position p + i (normal values in pairs from p on, sine member
-// first). Refusals as kiv_front_generate_staged's.
+// Uniform or normal values (`distribution`, kiv_engine.h) at the stream's
+// positions: element i holds position p + i (normal values in pairs from p
+// on, sine member first). Refusals as kiv_front_generate's.
 template <typename T>
-kiv_front_refusal kiv_stream_generate(const kiv_stream& stream, kiv_front_launch<T> launch, std::size_t count,
-                                      T* result);
+kiv_front_refusal kiv_stream_generate(const kiv_stream& stream, int distribution, std::size_t count, T* result);
 
 // randi: draw.count integers in [imin, imax] by rejection from the combined
 // outputs; `consumed` receives the positions used, rejected ones included.

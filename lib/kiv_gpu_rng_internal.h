@@ -4,10 +4,7 @@
 #pragma once
 
 #include "kiv_gpu_rng_lib.h"
-#include "kiv_mrg32k3a_host.h"
-
-constexpr int mrg32k3a_table_matrices = 148;
-constexpr int mrg32k3a_table_words = mrg32k3a_table_matrices * mrg32k3a_matrix_words;  // 1332
+#include "kiv_mrg32k3a_tables.h"
 
 template <distribution_types D, typename T>
 __global__ void kiv_gpu_mrg32k3a_kernel(int np, T* d_P);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv_gpu_rng_lib.h"
+#include "kiv_engine.h"
 #include "kiv_mex_values.h"
 #include "kiv_stream_args.h"
 #include "kiv_stream_generate.h"
@@ -81,10 +81,10 @@ kiv_front_refusal draw_values(const kiv_stream& stream, kiv_stream_operation ope
                               mxArray* result) {
   const bool normal = operation == kiv_stream_operation::randn;
   if (draw.result_class == kiv_front_class::single_class) {
-    return kiv_stream_generate<float>(stream, normal ? kiv_gpu_mrg32k3a_normal<float> : kiv_gpu_mrg32k3a_uniform<float>,
+    return kiv_stream_generate<float>(stream, normal ? KIV_ENGINE_NORMAL : KIV_ENGINE_UNIFORM,
                                       draw.count, static_cast<float*>(mxGetData(result)));
   }
-  return kiv_stream_generate<double>(stream, normal ? kiv_gpu_mrg32k3a_normal<double> : kiv_gpu_mrg32k3a_uniform<double>,
+  return kiv_stream_generate<double>(stream, normal ? KIV_ENGINE_NORMAL : KIV_ENGINE_UNIFORM,
                                      draw.count, static_cast<double*>(mxGetData(result)));
 }
 

@@ -44,7 +44,7 @@ void warn_of_shared_positions(const char* function, const kiv_front_request& req
 }  // namespace
 
 template <typename T>
-void kiv_mex_function(const char* function, kiv_front_launch<T> launch, bool pairs, int nlhs, mxArray* plhs[],
+void kiv_mex_function(const char* function, int distribution, bool pairs, int nlhs, mxArray* plhs[],
                       int nrhs, const mxArray* prhs[]) {
   kiv_mex_release_kept_at_clear();
   kiv_front_arguments arguments;
@@ -70,7 +70,7 @@ void kiv_mex_function(const char* function, kiv_front_launch<T> launch, bool pai
   mxArray* result = mxCreateUninitNumericMatrix(static_cast<mwSize>(request.m), static_cast<mwSize>(request.n),
                                                 result_class<T>(), mxREAL);
   const kiv_front_refusal failure =
-      kiv_front_generate_through_buffer<T>(request, launch, static_cast<T*>(mxGetData(result)));
+      kiv_front_generate<T>(request, distribution, static_cast<T*>(mxGetData(result)));
   if (failure.mnemonic != nullptr) {
     mxDestroyArray(result);
     kiv_mex_raise(function, failure);
@@ -79,7 +79,7 @@ void kiv_mex_function(const char* function, kiv_front_launch<T> launch, bool pai
   plhs[0] = result;
 }
 
-template void kiv_mex_function<float>(const char*, kiv_front_launch<float>, bool, int, mxArray*[], int,
+template void kiv_mex_function<float>(const char*, int, bool, int, mxArray*[], int,
                                       const mxArray*[]);
-template void kiv_mex_function<double>(const char*, kiv_front_launch<double>, bool, int, mxArray*[], int,
+template void kiv_mex_function<double>(const char*, int, bool, int, mxArray*[], int,
                                        const mxArray*[]);

@@ -1,6 +1,6 @@
 #include "kiv_mex_values.h"
 
-#include "kiv_front_host_copy.h"
+#include "kiv_engine.h"
 
 namespace {
 
@@ -54,6 +54,6 @@ void kiv_mex_raise(const char* function, const kiv_front_refusal& refusal) {
 }
 
 void kiv_mex_release_kept_at_clear() {
-  static const bool registered = mexAtExit(&kiv_front_release_kept) == 0;
+  static const bool registered = mexAtExit(&kiv_engine_release) == 0;
   static_cast<void>(registered);
 }

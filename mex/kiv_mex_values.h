@@ -17,7 +17,7 @@ kiv_front_value kiv_mex_describe(int nrhs, const mxArray* prhs[], int index, dou
 // Raises the refusal as a MATLAB error `<function>:<mnemonic>`; does not return.
 void kiv_mex_raise(const char* function, const kiv_front_refusal& refusal);
 
-// Has the buffers that the front keeps between calls (kiv_front_host_copy.h)
+// Has the buffers that the engine keeps between calls (kiv_engine.h)
 // released when MATLAB clears the function or exits: called by every MEX
 // function before its work, it registers the release once.
 void kiv_mex_release_kept_at_clear();

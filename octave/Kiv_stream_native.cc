@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kiv_gpu_rng_lib.h"
+#include "kiv_engine.h"
 #include "kiv_octave_values.h"
 #include "kiv_stream_args.h"
 #include "kiv_stream_generate.h"
@@ -45,9 +45,9 @@ octave_value owned(std::unique_ptr<T, kiv_octave_buffer_release<T>>& buffer, con
 }
 
 template <typename T, typename A>
-octave_value draw_values(const kiv_stream& stream, kiv_front_launch<T> launch, const kiv_stream_draw& draw) {
+octave_value draw_values(const kiv_stream& stream, int distribution, const kiv_stream_draw& draw) {
   auto buffer = kiv_octave_result_buffer<T>(function, draw.count);
-  const kiv_front_refusal failure = kiv_stream_generate<T>(stream, launch, draw.count, buffer.get());
+  const kiv_front_refusal failure = kiv_stream_generate<T>(stream, distribution, draw.count, buffer.get());
   if (failure.mnemonic != nullptr) kiv_octave_raise(function, failure);
   return owned<T, A>(buffer, draw);
 }
@@ -102,10 +102,10 @@ DEFUN_DLD(Kiv_stream_native, args, nargout,
       const bool normal = decoded.operation == kiv_stream_operation::randn;
       if (draw.result_class == kiv_front_class::single_class) {
         result = draw_values<float, FloatNDArray>(
-            stream, normal ? kiv_gpu_mrg32k3a_normal<float> : kiv_gpu_mrg32k3a_uniform<float>, draw);
+            stream, normal ? KIV_ENGINE_NORMAL : KIV_ENGINE_UNIFORM, draw);
       } else {
         result = draw_values<double, NDArray>(
-            stream, normal ? kiv_gpu_mrg32k3a_normal<double> : kiv_gpu_mrg32k3a_uniform<double>, draw);
+            stream, normal ? KIV_ENGINE_NORMAL : KIV_ENGINE_UNIFORM, draw);
       }
       stream.position += kiv_stream_positions_needed(decoded.operation, draw.count);
       break;

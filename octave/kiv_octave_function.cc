@@ -30,7 +30,7 @@ void warn_of_shared_positions(const char* function, const kiv_front_request& req
 }  // namespace
 
 template <typename T>
-octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> launch, bool pairs,
+octave_value_list kiv_octave_function(const char* function, int distribution, bool pairs,
                                       const octave_value_list& args, int nargout) {
   kiv_octave_described described[kiv_front_input_count];
   for (int k = 0; k < kiv_front_input_count; ++k) kiv_octave_describe(args, k, described[k]);
@@ -49,14 +49,14 @@ octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> 
   if (pairs) warn_of_shared_positions(function, request);
 
   auto buffer = kiv_octave_result_buffer<T>(function, static_cast<std::size_t>(1LL * request.m * request.n));
-  const kiv_front_refusal failure = kiv_front_generate_in_place<T>(request, launch, buffer.get());
+  const kiv_front_refusal failure = kiv_front_generate<T>(request, distribution, buffer.get());
   if (failure.mnemonic != nullptr) kiv_octave_raise(function, failure);  // the buffer goes with the unwinding
 
   const Array<T> owner(buffer.release(), dim_vector(request.m, request.n));
   return octave_value(typename result_array<T>::type(owner));
 }
 
-template octave_value_list kiv_octave_function<float>(const char*, kiv_front_launch<float>, bool,
+template octave_value_list kiv_octave_function<float>(const char*, int, bool,
                                                       const octave_value_list&, int);
-template octave_value_list kiv_octave_function<double>(const char*, kiv_front_launch<double>, bool,
+template octave_value_list kiv_octave_function<double>(const char*, int, bool,
                                                        const octave_value_list&, int);

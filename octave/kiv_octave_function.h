@@ -6,8 +6,8 @@
 
 #include "kiv_front_args.h"
 
-// `pairs`: the launch makes Box-Muller pairs, whose odd counts per thread
+// `pairs`: the values come in Box-Muller pairs, whose odd counts per thread
 // are warned of once.
 template <typename T>
-octave_value_list kiv_octave_function(const char* function, kiv_front_launch<T> launch, bool pairs,
+octave_value_list kiv_octave_function(const char* function, int distribution, bool pairs,
                                       const octave_value_list& args, int nargout);

@@ -1,4 +1,4 @@
-// The fronts' copy of device results on a discrete device (the stand-in told
+// The engine's copy of device results on a discrete device (the stand-in told
 // to report one): the kept device buffer and the ring of page-locked chunks.
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "cpu_cuda/testing.h"
 #include "front_support.h"
+#include "kiv_engine.h"
 #include "kiv_front_args.h"
-#include "kiv_front_host_copy.h"
 #include "kiv_stream_generate.h"
 #include "support.h"
 
@@ -28,7 +28,7 @@ class DiscreteDevice : public ::testing::Test {
     cpu_cuda::testing::set_discrete_device(false);
     cpu_cuda::testing::hold_async_work(false);
     cpu_cuda::testing::clear_failures();
-    kiv_front_release_kept();
+    kiv_engine_release();
   }
 
   void expect_nothing_kept(const std::string& what) const {
@@ -36,7 +36,7 @@ class DiscreteDevice : public ::testing::Test {
     EXPECT_EQ(cpu_cuda::testing::live_host_allocations(), 0) << what;
     EXPECT_EQ(cpu_cuda::testing::live_streams(), 0) << what;
     EXPECT_EQ(cpu_cuda::testing::live_events(), 0) << what;
-    EXPECT_EQ(kiv_front_kept().device_bytes, 0u) << what;
+    EXPECT_EQ(kiv_engine_kept_now().device_bytes, 0u) << what;
   }
 
   int live_allocations_ = 0;
@@ -44,10 +44,10 @@ class DiscreteDevice : public ::testing::Test {
 
 // What the integrated device gives: the kernels write straight into the result.
 template <typename T>
-std::vector<T> in_place(const kiv_front_request& request, kiv_front_launch<T> launch) {
+std::vector<T> in_place(const kiv_front_request& request, int distribution) {
   cpu_cuda::testing::set_discrete_device(false);
   std::vector<T> result(static_cast<std::size_t>(1LL * request.m * request.n));
-  EXPECT_EQ(kiv_front_generate_in_place<T>(request, launch, result.data()).mnemonic, nullptr);
+  EXPECT_EQ(kiv_front_generate<T>(request, distribution, result.data()).mnemonic, nullptr);
   cpu_cuda::testing::set_discrete_device(true);
   return result;
 }
@@ -85,14 +85,14 @@ TEST_F(DiscreteDevice, ResultsAreBitIdenticalToThoseWrittenInPlace) {
       const std::size_t count = static_cast<std::size_t>(s.m) * static_cast<std::size_t>(s.n);
       if (s.single) {
         std::vector<float> got(count, -1.0f);
-        ASSERT_EQ(kiv_front_generate_in_place<float>(request, &kiv_gpu_mrg32k3a_uniformS, got.data()).mnemonic, nullptr)
+        ASSERT_EQ(kiv_front_generate<float>(request, KIV_ENGINE_UNIFORM, got.data()).mnemonic, nullptr)
             << what;
-        EXPECT_TRUE(same_bits(got, in_place<float>(request, &kiv_gpu_mrg32k3a_uniformS))) << what;
+        EXPECT_TRUE(same_bits(got, in_place<float>(request, KIV_ENGINE_UNIFORM))) << what;
       } else {
         std::vector<double> got(count, -1.0);
-        ASSERT_EQ(kiv_front_generate_in_place<double>(request, &kiv_gpu_mrg32k3a_normalD, got.data()).mnemonic, nullptr)
+        ASSERT_EQ(kiv_front_generate<double>(request, KIV_ENGINE_NORMAL, got.data()).mnemonic, nullptr)
             << what;
-        EXPECT_TRUE(same_bits(got, in_place<double>(request, &kiv_gpu_mrg32k3a_normalD))) << what;
+        EXPECT_TRUE(same_bits(got, in_place<double>(request, KIV_ENGINE_NORMAL))) << what;
       }
     }
   }
@@ -113,11 +113,11 @@ template <typename T>
 void expect_draw_as_in_place(const kiv_stream& stream, std::size_t count, bool hold) {
   cpu_cuda::testing::hold_async_work(hold);
   std::vector<T> got(count);
-  ASSERT_EQ(kiv_stream_generate<T>(stream, &kiv_gpu_mrg32k3a_normal<T>, count, got.data()).mnemonic, nullptr);
+  ASSERT_EQ(kiv_stream_generate<T>(stream, KIV_ENGINE_NORMAL, count, got.data()).mnemonic, nullptr);
   cpu_cuda::testing::hold_async_work(false);
   cpu_cuda::testing::set_discrete_device(false);
   std::vector<T> expected(count);
-  ASSERT_EQ(kiv_stream_generate<T>(stream, &kiv_gpu_mrg32k3a_normal<T>, count, expected.data()).mnemonic, nullptr);
+  ASSERT_EQ(kiv_stream_generate<T>(stream, KIV_ENGINE_NORMAL, count, expected.data()).mnemonic, nullptr);
   cpu_cuda::testing::set_discrete_device(true);
   EXPECT_TRUE(same_bits(got, expected)) << count << " values";
 }
@@ -129,7 +129,7 @@ TEST_F(DiscreteDevice, AStreamsDrawsComeThroughTheRingUnchanged) {
 TEST_F(DiscreteDevice, ALargeDrawGoesInGroupsThatFitTheKeptBuffer) {
   // Past one group of 2^25 values: the second group lands after the first, in the same buffer.
   expect_draw_as_in_place<float>(stream_at(12345), (std::size_t{1} << 25) + 1000, false);
-  EXPECT_EQ(kiv_front_kept().device_bytes, 128 * mib);
+  EXPECT_EQ(kiv_engine_kept_now().device_bytes, 128 * mib);
   EXPECT_EQ(cpu_cuda::testing::live_allocations(), live_allocations_ + 1);
 }
 
@@ -137,31 +137,31 @@ TEST_F(DiscreteDevice, TheBufferAndTheRingAreKeptBetweenCallsUntilReleased) {
   const auto generate = [](int n) {
     std::vector<double> result(16384 * static_cast<std::size_t>(n));
     const kiv_front_request request = request_for(16384, n, {1, 2, 3}, {4, 5, 6}, 0);
-    EXPECT_EQ(kiv_front_generate_in_place<double>(request, &kiv_gpu_mrg32k3a_uniformD, result.data()).mnemonic,
+    EXPECT_EQ(kiv_front_generate<double>(request, KIV_ENGINE_UNIFORM, result.data()).mnemonic,
               nullptr);
   };
   generate(160);  // 20 MiB: three chunks, a buffer rounded up to three slots' size
-  EXPECT_EQ(kiv_front_kept().device_bytes, 24 * mib);
-  EXPECT_EQ(kiv_front_kept().ring_slots, 3);
+  EXPECT_EQ(kiv_engine_kept_now().device_bytes, 24 * mib);
+  EXPECT_EQ(kiv_engine_kept_now().ring_slots, 3);
   EXPECT_EQ(cpu_cuda::testing::live_allocations(), live_allocations_ + 1);
   EXPECT_EQ(cpu_cuda::testing::live_host_allocations(), 3);
   EXPECT_EQ(cpu_cuda::testing::live_streams(), 1);
 
   generate(16);  // smaller: nothing new
-  EXPECT_EQ(kiv_front_kept().device_bytes, 24 * mib);
+  EXPECT_EQ(kiv_engine_kept_now().device_bytes, 24 * mib);
   EXPECT_EQ(cpu_cuda::testing::live_allocations(), live_allocations_ + 1);
   EXPECT_EQ(cpu_cuda::testing::live_host_allocations(), 3);
 
   generate(2100);  // past what is kept: a buffer for the call alone, the whole ring
-  EXPECT_EQ(kiv_front_kept().device_bytes, 24 * mib);
-  EXPECT_EQ(kiv_front_kept().ring_slots, 4);
+  EXPECT_EQ(kiv_engine_kept_now().device_bytes, 24 * mib);
+  EXPECT_EQ(kiv_engine_kept_now().ring_slots, 4);
   EXPECT_EQ(cpu_cuda::testing::live_allocations(), live_allocations_ + 1);
 
   generate(400);  // larger than the kept buffer: it grows
-  EXPECT_EQ(kiv_front_kept().device_bytes, 56 * mib);
+  EXPECT_EQ(kiv_engine_kept_now().device_bytes, 56 * mib);
   EXPECT_EQ(cpu_cuda::testing::live_allocations(), live_allocations_ + 1);
 
-  kiv_front_release_kept();
+  kiv_engine_release();
   expect_nothing_kept("after the release");
 }
 
@@ -208,7 +208,7 @@ TEST_F(DiscreteDevice, AFailureAtAnyStepIsReportedAndLeavesNothingBehind) {
        "cannot mark the copy from the device"},
   };
   const kiv_front_request request = request_for(16384, 400, {7, 8, 9}, {1, 2, 3}, 42);
-  const std::vector<double> expected = in_place<double>(request, &kiv_gpu_mrg32k3a_uniformD);
+  const std::vector<double> expected = in_place<double>(request, KIV_ENGINE_UNIFORM);
   // Held copies still in flight when a step fails must be waited for before
   // the ring is freed: with them held, freeing first would let them write
   // into freed memory.
@@ -217,7 +217,7 @@ TEST_F(DiscreteDevice, AFailureAtAnyStepIsReportedAndLeavesNothingBehind) {
     std::vector<double> result(expected.size());
     cpu_cuda::testing::fail_call(c.call, c.error, c.calls_to_pass);
     const kiv_front_refusal failure =
-        kiv_front_generate_in_place<double>(request, &kiv_gpu_mrg32k3a_uniformD, result.data());
+        kiv_front_generate<double>(request, KIV_ENGINE_UNIFORM, result.data());
     cpu_cuda::testing::clear_failures();
     ASSERT_NE(failure.mnemonic, nullptr) << c.what;
     EXPECT_STREQ(failure.mnemonic, c.mnemonic) << c.what;
@@ -225,10 +225,10 @@ TEST_F(DiscreteDevice, AFailureAtAnyStepIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(cudaGetLastError(), cudaSuccess) << c.what << ": the failure is not left for the next launch check";
     expect_nothing_kept(c.what);
     // And the next call works again.
-    ASSERT_EQ(kiv_front_generate_in_place<double>(request, &kiv_gpu_mrg32k3a_uniformD, result.data()).mnemonic, nullptr)
+    ASSERT_EQ(kiv_front_generate<double>(request, KIV_ENGINE_UNIFORM, result.data()).mnemonic, nullptr)
         << c.what;
     EXPECT_TRUE(same_bits(result, expected)) << c.what;
-    kiv_front_release_kept();
+    kiv_engine_release();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kiv_stream.h"
+#include "kiv_engine.h"
 #include "kiv_stream_generate.h"
 #include "support.h"
 
@@ -105,7 +106,7 @@ void check_uniforms() {
     kiv_stream stream = make_stream(c.index, c.substream);
     stream.position = c.position;
     std::vector<T> got(c.count, T(-1));
-    ASSERT_EQ(kiv_stream_generate<T>(stream, kiv_gpu_mrg32k3a_uniform<T>, c.count, got.data()).mnemonic, nullptr);
+    ASSERT_EQ(kiv_stream_generate<T>(stream, KIV_ENGINE_UNIFORM, c.count, got.data()).mnemonic, nullptr);
     const auto z = outputs(stream, c.position, c.count);
     for (std::size_t i = 0; i < c.count; ++i) ASSERT_EQ(got[i], ref::uniform<T>(z[i])) << "element " << i;
   }
@@ -126,7 +127,7 @@ void check_normals(double tolerance_ulps) {
     kiv_stream stream = make_stream(c.index, c.substream);
     stream.position = c.position;
     std::vector<T> got(c.count, T(-1));
-    ASSERT_EQ(kiv_stream_generate<T>(stream, kiv_gpu_mrg32k3a_normal<T>, c.count, got.data()).mnemonic, nullptr);
+    ASSERT_EQ(kiv_stream_generate<T>(stream, KIV_ENGINE_NORMAL, c.count, got.data()).mnemonic, nullptr);
     const auto z = outputs(stream, c.position, c.count + 1);
     for (std::size_t i = 0; i < c.count; ++i) {
       const auto [sine, cosine] = ref::box_muller<T>(z[i / 2 * 2], z[i / 2 * 2 + 1]);

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <chrono>
+#include <system_error>
 
 namespace {
 
@@ -32,8 +33,16 @@ int kiv_cores_available() {
   return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+// A thread the system will not start (a limit on the user's processes, say)
+// leaves the pool with those it has: at least the calling thread.
 kiv_worker_pool::kiv_worker_pool(int workers) {
-  for (int worker = 1; worker < workers; ++worker) threads_.emplace_back([this, worker] { worker_loop(worker); });
+  for (int worker = 1; worker < workers; ++worker) {
+    try {
+      threads_.emplace_back([this, worker] { worker_loop(worker); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 kiv_worker_pool::~kiv_worker_pool() {

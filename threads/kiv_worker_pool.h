@@ -15,6 +15,7 @@ class kiv_worker_pool {
  public:
   using task_function = void (*)(void* context, int task, int worker);
 
+  // `workers` in all, or as many as the system starts.
   explicit kiv_worker_pool(int workers);
   ~kiv_worker_pool();
   kiv_worker_pool(const kiv_worker_pool&) = delete;

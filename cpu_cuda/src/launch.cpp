@@ -42,8 +42,10 @@
 
 #include "cpu_cuda/device.h"
 #include "cpu_cuda/lane_blocks.h"
+#include "cpu_cuda/settings.h"
 #include "cpu_cuda/testing.h"
 #include "detail/errors.h"
+#include "detail/settings.h"
 #include "detail/streams.h"
 #include "detail/worker_pool.h"
 
@@ -165,41 +167,11 @@ struct launch_job {
   unsigned long long blocks_per_task;
 };
 
-enum class thread_order { index, reversed, shuffled };
-
-struct order_setting {
-  thread_order order = thread_order::index;
-  unsigned long long seed = 0;
-};
-
-// Reads index, reversed or shuffled:<seed>; false for anything else.
-bool parse_order(const char* value, order_setting& setting) {
-  if (value == nullptr || *value == '\0' || std::strcmp(value, "index") == 0) {
-    setting = {};
-    return true;
-  }
-  if (std::strcmp(value, "reversed") == 0) {
-    setting = {thread_order::reversed, 0};
-    return true;
-  }
-  const char prefix[] = "shuffled:";
-  if (std::strncmp(value, prefix, sizeof prefix - 1) != 0) return false;
-  const char* digits = value + sizeof prefix - 1;
-  char* end = nullptr;
-  const unsigned long long seed = std::strtoull(digits, &end, 10);
-  if (end == digits || *end != '\0') return false;
-  setting = {thread_order::shuffled, seed};
-  return true;
-}
-
+// A malformed CPU_CUDA_THREAD_ORDER runs in index order; launches fail
+// while it is set (cpu_cuda::setting_problem).
 order_setting order_from_environment() {
   order_setting setting;
-  const char* value = std::getenv("CPU_CUDA_THREAD_ORDER");
-  if (!parse_order(value, setting)) {
-    std::fprintf(stderr, "cpu_cuda: CPU_CUDA_THREAD_ORDER is '%s'; expected index, reversed or shuffled:<seed>\n",
-                 value);
-    std::abort();
-  }
+  if (!parse_order(std::getenv("CPU_CUDA_THREAD_ORDER"), setting)) setting = {};
   return setting;
 }
 
@@ -418,10 +390,7 @@ unsigned long long first_block_to_run = 0;
 
 // Set by CPU_CUDA_LANES=0 or by the tests.
 bool& lanes_switch() {
-  static bool enabled = [] {
-    const char* value = std::getenv("CPU_CUDA_LANES");
-    return value == nullptr || std::strcmp(value, "0") != 0;
-  }();
+  static bool enabled = switch_setting("CPU_CUDA_LANES", true);
   return enabled;
 }
 
@@ -435,6 +404,7 @@ bool valid_configuration(dim3 grid, dim3 block) {
 // purpose, or an impossible shape), or cudaSuccess.
 cudaError_t refusal(dim3 grid, dim3 block) {
   if (const cudaError_t injected = injected_failure(call_kind::launch)) return record(injected);
+  if (!setting_problem().empty()) return record(cudaErrorInvalidValue);
   if (!valid_configuration(grid, block)) return record(cudaErrorInvalidConfiguration);
   return cudaSuccess;
 }

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "cpu_cuda/runtime.h"
 #include "cpu_cuda/testing.h"
 #include "detail/errors.h"
+#include "detail/settings.h"
 #include "detail/streams.h"
 #include "detail/worker_pool.h"
 
@@ -33,6 +35,25 @@ struct planned_failure {
 std::mutex failures_mutex;
 std::array<planned_failure, call_kinds> failures;
 std::atomic<bool> any_failure_armed{false};
+
+// CPU_CUDA_FAIL, and the calls of its kind seen since it took its value.
+std::string failure_text;
+unsigned long long failure_calls_seen = 0;
+
+cudaError_t failure_from_environment(call_kind call) {
+  const char* value = std::getenv("CPU_CUDA_FAIL");
+  if (value == nullptr || *value == '\0') {
+    failure_text.clear();
+    return cudaSuccess;
+  }
+  if (failure_text != value) {
+    failure_text = value;
+    failure_calls_seen = 0;
+  }
+  failure_setting setting;
+  if (!parse_failure(value, setting) || setting.call != call) return cudaSuccess;
+  return failure_calls_seen++ < setting.calls_to_pass ? cudaSuccess : setting.error;
+}
 
 // --- memory ---
 
@@ -62,11 +83,7 @@ std::size_t mapping_cache_bytes = 0;
 std::map<std::uintptr_t, std::size_t> host_registrations;  // start -> bytes
 std::map<void*, std::size_t> host_allocations;              // page-locked: start -> mapped length
 
-bool discrete_from_environment() {
-  const char* value = std::getenv("CPU_CUDA_DISCRETE");
-  return value != nullptr && std::strcmp(value, "1") == 0;
-}
-std::atomic<bool> discrete_device{discrete_from_environment()};
+std::atomic<bool> discrete_device{switch_setting("CPU_CUDA_DISCRETE", false)};
 
 std::size_t cache_limit() {
   static const std::size_t limit = [] {
@@ -216,8 +233,9 @@ cudaError_t record(cudaError_t error) {
 }
 
 cudaError_t injected_failure(call_kind call) {
-  if (!any_failure_armed.load(std::memory_order_acquire)) return cudaSuccess;
   std::lock_guard<std::mutex> lock(failures_mutex);
+  if (const cudaError_t from_environment = failure_from_environment(call)) return from_environment;
+  if (!any_failure_armed.load(std::memory_order_acquire)) return cudaSuccess;
   planned_failure& plan = failures[static_cast<std::size_t>(call)];
   if (!plan.armed) return cudaSuccess;
   if (plan.calls_to_pass > 0) {
@@ -353,6 +371,8 @@ cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attribute, int dev
     case cudaDevAttrMultiProcessorCount: *value = pool().size(); return cudaSuccess;
     case cudaDevAttrIntegrated: *value = discrete_device.load(std::memory_order_relaxed) ? 0 : 1; return cudaSuccess;
     case cudaDevAttrCanMapHostMemory: *value = 1; return cudaSuccess;
+    case cudaDevAttrComputeCapabilityMajor:
+    case cudaDevAttrComputeCapabilityMinor: break;
   }
   return record(cudaErrorInvalidValue);
 }
@@ -446,6 +466,8 @@ const char* cudaGetErrorString(cudaError_t error) {
     case cudaErrorHostMemoryAlreadyRegistered: return "part or all of the requested memory range is already mapped";
     case cudaErrorHostMemoryNotRegistered: return "pointer does not correspond to a registered memory region";
     case cudaErrorLaunchFailure: return "unspecified launch failure";
+    case cudaErrorNoKernelImageForDevice: return "no kernel image is available for execution on the device";
+    case cudaErrorIllegalAddress: return "an illegal memory access was encountered";
   }
   return "unrecognized error code";
 }

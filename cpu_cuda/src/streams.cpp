@@ -15,6 +15,7 @@
 
 #include "cpu_cuda/testing.h"
 #include "detail/errors.h"
+#include "detail/settings.h"
 
 namespace cpu_cuda::detail {
 namespace {
@@ -22,11 +23,7 @@ namespace {
 using sequence = unsigned long long;
 
 // CPU_CUDA_HOLD_ASYNC=1 holds queued work back until something waits for it.
-bool hold_from_environment() {
-  const char* value = std::getenv("CPU_CUDA_HOLD_ASYNC");
-  return value != nullptr && std::strcmp(value, "1") == 0;
-}
-std::atomic<bool> holding{hold_from_environment()};
+std::atomic<bool> holding{switch_setting("CPU_CUDA_HOLD_ASYNC", false)};
 
 class stream_state;
 

@@ -31,8 +31,10 @@ enum cudaError_t : int {
   cudaErrorInvalidDevicePointer = 17,
   cudaErrorInvalidMemcpyDirection = 21,
   cudaErrorInvalidDevice = 101,
+  cudaErrorNoKernelImageForDevice = 209,
   cudaErrorInvalidResourceHandle = 400,
   cudaErrorHostMemoryAlreadyRegistered = 712,
+  cudaErrorIllegalAddress = 700,
   cudaErrorHostMemoryNotRegistered = 713,
   cudaErrorLaunchFailure = 719,
 };
@@ -48,11 +50,14 @@ enum cudaMemcpyKind {
 // Device attributes the stand-in answers: its multiprocessors are the
 // workers of its pool, it is an integrated device (its memory is the
 // host's; a test switch makes it say otherwise), and it can work in mapped
-// host memory.
+// host memory. It has no compute capability: asked for one, it fails as for
+// an attribute it does not know.
 enum cudaDeviceAttr {
   cudaDevAttrMultiProcessorCount = 16,
   cudaDevAttrIntegrated = 18,
   cudaDevAttrCanMapHostMemory = 19,
+  cudaDevAttrComputeCapabilityMajor = 75,
+  cudaDevAttrComputeCapabilityMinor = 76,
 };
 
 constexpr unsigned int cudaHostRegisterDefault = 0;

@@ -2,29 +2,20 @@
 
 #include <pthread.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
+
+#include "detail/settings.h"
 
 namespace cpu_cuda::detail {
 namespace {
 
-constexpr int max_workers = 4096;
-
 // CPU_CUDA_WORKERS=n sets the pool's size (the calling thread counts as
-// one); otherwise one worker per core the process may run on.
+// one); otherwise, or when it is malformed, one worker per core the process
+// may run on.
 int default_workers() {
-  const char* value = std::getenv("CPU_CUDA_WORKERS");
-  if (value == nullptr || *value == '\0') return kiv_cores_available();
-  char* end = nullptr;
-  const long workers = std::strtol(value, &end, 10);
-  if (*end != '\0' || workers < 1 || workers > max_workers) {
-    std::fprintf(stderr, "cpu_cuda: CPU_CUDA_WORKERS is '%s'; expected a whole number from 1 to %d\n", value,
-                 max_workers);
-    std::abort();
-  }
-  return static_cast<int>(workers);
+  const int workers = workers_setting();
+  return workers > 0 ? workers : kiv_cores_available();
 }
 
 std::mutex pool_mutex;

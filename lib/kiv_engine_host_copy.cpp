@@ -1,4 +1,4 @@
-#include "kiv_front_host_copy.h"
+#include "kiv_engine_host_copy.h"
 
 #include <pthread.h>
 #include <sys/mman.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <string>
 
 #include "kiv_worker_pool.h"
 
@@ -18,16 +18,14 @@ constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
 
 std::size_t round_up(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
-// What a call leaves for the next one. Calls come one at a time from the
-// host's interpreter thread; the mutex keeps it so for any other caller.
+// What a call leaves for the next one, under the engine's lock.
 struct kept_resources {
-  std::mutex mutex;
   char* device = nullptr;
   std::size_t device_bytes = 0;
   std::size_t device_limit = 0;
   bool device_limit_known = false;
-  char* slots[kiv_front_ring_slots] = {};
-  cudaEvent_t landed[kiv_front_ring_slots] = {};
+  char* slots[kiv_engine_ring_slots] = {};
+  cudaEvent_t landed[kiv_engine_ring_slots] = {};
   cudaEvent_t filled = nullptr;  // the end of the fill on the default stream
   cudaStream_t stream = nullptr;
   std::unique_ptr<kiv_worker_pool> workers;
@@ -39,7 +37,7 @@ struct kept_resources {
       cudaStreamDestroy(stream);
       stream = nullptr;
     }
-    for (std::size_t slot = 0; slot < kiv_front_ring_slots; ++slot) {
+    for (std::size_t slot = 0; slot < kiv_engine_ring_slots; ++slot) {
       if (landed[slot] != nullptr) cudaEventDestroy(landed[slot]);
       if (slots[slot] != nullptr) cudaFreeHost(slots[slot]);
       landed[slot] = nullptr;
@@ -83,7 +81,7 @@ std::size_t device_limit(kept_resources& k) {
   if (!k.device_limit_known) {
     std::size_t free_bytes = 0, total_bytes = 0;
     if (cudaMemGetInfo(&free_bytes, &total_bytes) == cudaSuccess) {
-      k.device_limit = std::min(kiv_front_kept_device_ceiling, total_bytes / kiv_front_kept_device_share);
+      k.device_limit = std::min(kiv_engine_kept_device_ceiling, total_bytes / kiv_engine_kept_device_share);
     }
     cudaGetLastError();  // no answer: nothing is kept
     k.device_limit_known = true;
@@ -96,48 +94,48 @@ struct device_buffer {
   bool kept = false;
 };
 
-kiv_front_refusal take_device_buffer(kept_resources& k, std::size_t bytes, device_buffer& buffer) {
+kiv_engine_outcome take_device_buffer(kept_resources& k, std::size_t bytes, device_buffer& buffer) {
   if (bytes <= device_limit(k)) {
     if (k.device_bytes < bytes) {
       cudaFree(k.device);
       k.device = nullptr;
       k.device_bytes = 0;
-      const std::size_t size = std::min(round_up(bytes, kiv_front_ring_slot_bytes), device_limit(k));
+      const std::size_t size = std::min(round_up(bytes, kiv_engine_ring_slot_bytes), device_limit(k));
       const cudaError_t allocated = cudaMalloc(&k.device, size);
-      if (allocated != cudaSuccess) return kiv_front_allocation_failure(size, "of device memory", allocated);
+      if (allocated != cudaSuccess) return kiv_engine_allocation_failure(size, "of device memory", allocated);
       k.device_bytes = size;
     }
     buffer = {k.device, true};
     return {};
   }
   const cudaError_t allocated = cudaMalloc(&buffer.data, bytes);
-  if (allocated != cudaSuccess) return kiv_front_allocation_failure(bytes, "of device memory", allocated);
+  if (allocated != cudaSuccess) return kiv_engine_allocation_failure(bytes, "of device memory", allocated);
   return {};
 }
 
-kiv_front_refusal make_ring_ready(kept_resources& k) {
+kiv_engine_outcome make_ring_ready(kept_resources& k) {
   if (k.stream == nullptr) {
     const cudaError_t created = cudaStreamCreateWithFlags(&k.stream, cudaStreamNonBlocking);
-    if (created != cudaSuccess) return kiv_front_device_failure("cannot create a stream for the copy", created);
+    if (created != cudaSuccess) return kiv_engine_device_failure("cannot create a stream for the copy", created);
   }
   if (k.filled == nullptr) {
     const cudaError_t created = cudaEventCreateWithFlags(&k.filled, cudaEventDisableTiming);
-    if (created != cudaSuccess) return kiv_front_device_failure("cannot create an event for the copy", created);
+    if (created != cudaSuccess) return kiv_engine_device_failure("cannot create an event for the copy", created);
   }
   if (!k.workers) k.workers = std::make_unique<kiv_worker_pool>(kiv_cores_available());
   return {};
 }
 
-kiv_front_refusal make_slot_ready(kept_resources& k, std::size_t slot) {
+kiv_engine_outcome make_slot_ready(kept_resources& k, std::size_t slot) {
   if (k.slots[slot] == nullptr) {
-    const cudaError_t allocated = cudaHostAlloc(&k.slots[slot], kiv_front_ring_slot_bytes, cudaHostAllocDefault);
+    const cudaError_t allocated = cudaHostAlloc(&k.slots[slot], kiv_engine_ring_slot_bytes, cudaHostAllocDefault);
     if (allocated != cudaSuccess) {
-      return kiv_front_allocation_failure(kiv_front_ring_slot_bytes, "of page-locked host memory", allocated);
+      return kiv_engine_allocation_failure(kiv_engine_ring_slot_bytes, "of page-locked host memory", allocated);
     }
   }
   if (k.landed[slot] == nullptr) {
     const cudaError_t created = cudaEventCreateWithFlags(&k.landed[slot], cudaEventDisableTiming);
-    if (created != cudaSuccess) return kiv_front_device_failure("cannot create an event for the copy", created);
+    if (created != cudaSuccess) return kiv_engine_device_failure("cannot create an event for the copy", created);
   }
   return {};
 }
@@ -181,41 +179,41 @@ void run_in_parts(kiv_worker_pool& workers, char* destination, const char* sourc
 
 // Chunk i goes to slot i % slots; the copy of chunk i + slots into a slot is
 // queued once the workers have copied chunk i out of it.
-kiv_front_refusal copy_through_ring(kept_resources& k, const char* device, std::size_t bytes, char* result) {
-  if (kiv_front_refusal failure = make_ring_ready(k); failure.mnemonic != nullptr) return failure;
+kiv_engine_outcome copy_through_ring(kept_resources& k, const char* device, std::size_t bytes, char* result) {
+  if (kiv_engine_outcome failure = make_ring_ready(k); failure.failed()) return failure;
   // The copies start after the fill on the default stream.
   cudaError_t error = cudaEventRecord(k.filled, nullptr);
   if (error == cudaSuccess) error = cudaStreamWaitEvent(k.stream, k.filled, 0);
-  if (error != cudaSuccess) return kiv_front_device_failure("cannot order the copy after the launch", error);
+  if (error != cudaSuccess) return kiv_engine_device_failure("cannot order the copy after the launch", error);
 
-  const std::size_t chunks = (bytes + kiv_front_ring_slot_bytes - 1) / kiv_front_ring_slot_bytes;
+  const std::size_t chunks = (bytes + kiv_engine_ring_slot_bytes - 1) / kiv_engine_ring_slot_bytes;
   const auto chunk_bytes = [&](std::size_t chunk) {
-    return std::min(kiv_front_ring_slot_bytes, bytes - chunk * kiv_front_ring_slot_bytes);
+    return std::min(kiv_engine_ring_slot_bytes, bytes - chunk * kiv_engine_ring_slot_bytes);
   };
-  const auto queue = [&](std::size_t chunk) -> kiv_front_refusal {
-    const std::size_t slot = chunk % kiv_front_ring_slots;
-    if (kiv_front_refusal failure = make_slot_ready(k, slot); failure.mnemonic != nullptr) return failure;
-    cudaError_t queued = cudaMemcpyAsync(k.slots[slot], device + chunk * kiv_front_ring_slot_bytes, chunk_bytes(chunk),
+  const auto queue = [&](std::size_t chunk) -> kiv_engine_outcome {
+    const std::size_t slot = chunk % kiv_engine_ring_slots;
+    if (kiv_engine_outcome failure = make_slot_ready(k, slot); failure.failed()) return failure;
+    cudaError_t queued = cudaMemcpyAsync(k.slots[slot], device + chunk * kiv_engine_ring_slot_bytes, chunk_bytes(chunk),
                                          cudaMemcpyDeviceToHost, k.stream);
-    if (queued != cudaSuccess) return kiv_front_device_failure("cannot copy the result from the device", queued);
+    if (queued != cudaSuccess) return kiv_engine_device_failure("cannot copy the result from the device", queued);
     queued = cudaEventRecord(k.landed[slot], k.stream);
-    if (queued != cudaSuccess) return kiv_front_device_failure("cannot mark the copy from the device", queued);
+    if (queued != cudaSuccess) return kiv_engine_device_failure("cannot mark the copy from the device", queued);
     return {};
   };
-  for (std::size_t chunk = 0; chunk < std::min(chunks, kiv_front_ring_slots); ++chunk) {
-    if (kiv_front_refusal failure = queue(chunk); failure.mnemonic != nullptr) return failure;
+  for (std::size_t chunk = 0; chunk < std::min(chunks, kiv_engine_ring_slots); ++chunk) {
+    if (kiv_engine_outcome failure = queue(chunk); failure.failed()) return failure;
   }
   // Faults the result's pages in, each worker in a part of its own, while the
   // link carries the first chunks: faults in one chunk at a time would leave
   // the workers waiting for the few huge pages, or the page tables, they share.
   if (chunks > 1) run_in_parts(*k.workers, result, nullptr, bytes, huge_page_bytes);
   for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-    const std::size_t slot = chunk % kiv_front_ring_slots;
+    const std::size_t slot = chunk % kiv_engine_ring_slots;
     error = cudaEventSynchronize(k.landed[slot]);
-    if (error != cudaSuccess) return kiv_front_device_failure("cannot wait for the copy from the device", error);
-    run_in_parts(*k.workers, result + chunk * kiv_front_ring_slot_bytes, k.slots[slot], chunk_bytes(chunk), page_bytes);
-    if (chunk + kiv_front_ring_slots < chunks) {
-      if (kiv_front_refusal failure = queue(chunk + kiv_front_ring_slots); failure.mnemonic != nullptr) return failure;
+    if (error != cudaSuccess) return kiv_engine_device_failure("cannot wait for the copy from the device", error);
+    run_in_parts(*k.workers, result + chunk * kiv_engine_ring_slot_bytes, k.slots[slot], chunk_bytes(chunk), page_bytes);
+    if (chunk + kiv_engine_ring_slots < chunks) {
+      if (kiv_engine_outcome failure = queue(chunk + kiv_engine_ring_slots); failure.failed()) return failure;
     }
   }
   return {};
@@ -223,46 +221,41 @@ kiv_front_refusal copy_through_ring(kept_resources& k, const char* device, std::
 
 }  // namespace
 
-kiv_front_refusal kiv_front_device_failure(const std::string& what, cudaError_t error) {
-  cudaGetLastError();  // reported here, not left for the next launch check
-  return {"device", what + ": " + cudaGetErrorString(error)};
+std::string kiv_engine_out_of_memory_message(std::size_t bytes, const char* what) {
+  return std::string("cannot allocate ") + std::to_string(bytes) + " bytes " + what;
 }
 
-kiv_front_refusal kiv_front_allocation_failure(std::size_t bytes, const char* what, cudaError_t error) {
-  kiv_front_refusal failure = kiv_front_device_failure(kiv_front_out_of_memory_message(bytes, what), error);
-  if (error == cudaErrorMemoryAllocation) failure.mnemonic = "outOfMemory";
+kiv_engine_outcome kiv_engine_device_failure(const std::string& what, cudaError_t error) {
+  cudaGetLastError();  // reported here, not left for the next launch check
+  return {KIV_ENGINE_DEVICE, what + ": " + cudaGetErrorString(error)};
+}
+
+kiv_engine_outcome kiv_engine_allocation_failure(std::size_t bytes, const char* what, cudaError_t error) {
+  kiv_engine_outcome failure = kiv_engine_device_failure(kiv_engine_out_of_memory_message(bytes, what), error);
+  if (error == cudaErrorMemoryAllocation) failure.code = KIV_ENGINE_OUT_OF_MEMORY;
   return failure;
 }
 
-kiv_front_refusal kiv_front_fill_and_copy(std::size_t bytes, void* result, kiv_front_fill fill, const void* context) {
-  if (bytes == 0) {  // the launch still happens, with nothing to bring back
-    fill(context, nullptr);
-    return {};
-  }
+kiv_engine_outcome kiv_engine_fill_and_copy(std::size_t bytes, void* result, kiv_engine_device_fill fill,
+                                            const void* context) {
   kept_resources& k = kept();
-  std::lock_guard<std::mutex> one_call_at_a_time(k.mutex);
   device_buffer buffer;
-  kiv_front_refusal failure = take_device_buffer(k, bytes, buffer);
-  if (failure.mnemonic == nullptr) {
-    fill(context, buffer.data);
+  kiv_engine_outcome failure = take_device_buffer(k, bytes, buffer);
+  if (!failure.failed()) failure = fill(context, buffer.data);
+  if (!failure.failed()) {
     ask_for_huge_pages(result, bytes);
     failure = copy_through_ring(k, buffer.data, bytes, static_cast<char*>(result));
   }
-  if (failure.mnemonic != nullptr) k.release();  // waits for the ring's copies before it frees anything
+  if (failure.failed()) k.release();  // waits for the ring's copies before it frees anything
   if (!buffer.kept) cudaFree(buffer.data);
   return failure;
 }
 
-void kiv_front_release_kept() {
-  kept_resources& k = kept();
-  std::lock_guard<std::mutex> lock(k.mutex);
-  k.release();
-}
+void kiv_engine_release_kept() { kept().release(); }
 
-kiv_front_kept_resources kiv_front_kept() {
+kiv_engine_kept kiv_engine_kept_resources() {
   kept_resources& k = kept();
-  std::lock_guard<std::mutex> lock(k.mutex);
-  kiv_front_kept_resources resources;
+  kiv_engine_kept resources{};
   resources.device_bytes = k.device_bytes;
   resources.ring_slots = static_cast<int>(
       std::count_if(std::begin(k.slots), std::end(k.slots), [](const char* slot) { return slot != nullptr; }));

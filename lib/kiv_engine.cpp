@@ -1,0 +1,262 @@
+#include "kiv_engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "kiv_engine_core.h"
+#include "kiv_engine_host_copy.h"
+#include "kiv_gpu_rng_kernels.h"
+#include "kiv_mrg32k3a_tables.h"
+#if !KIV_PLATFORM_CUDA
+#include "cpu_cuda/settings.h"
+#endif
+
+namespace {
+
+// A staged block of 64 threads with 16 values each. A staged launch rounds
+// each thread's count up to a multiple of 16 and drops what lies past
+// nb * np, so launches of whole such blocks draw nothing they drop and keep
+// every element index below nb * np.
+constexpr std::size_t block_unit = 1024;
+constexpr std::size_t largest_block_units = 64;
+constexpr std::size_t blocks_for_balance = 256;
+// Values a piece of a sequence fill writes at most: in place, or through a
+// device buffer, whose pieces of doubles fit the largest buffer it keeps.
+constexpr std::size_t in_place_piece = std::size_t{1} << 30;
+constexpr std::size_t buffered_piece = kiv_engine_kept_device_ceiling / sizeof(double);  // 2^25
+constexpr int direct_threads_limit = 1024;
+
+std::size_t element_bytes(int element) { return element == KIV_ENGINE_FLOAT ? sizeof(float) : sizeof(double); }
+
+kiv_engine_outcome bad_plan(const std::string& what) { return {KIV_ENGINE_BAD_PLAN, what}; }
+
+kiv_engine_outcome check(const kiv_engine_plan& plan, std::size_t& values) {
+  if (plan.distribution < KIV_ENGINE_UNIFORM || plan.distribution > KIV_ENGINE_NORMAL) {
+    return bad_plan("the distribution is " + std::to_string(plan.distribution) + "; expected 0, 1 or 2");
+  }
+  if (plan.element != KIV_ENGINE_FLOAT && plan.element != KIV_ENGINE_DOUBLE) {
+    return bad_plan("the element type is " + std::to_string(plan.element) + "; expected 0 or 1");
+  }
+  const std::size_t limit = std::min<unsigned long long>(kiv_gpu_mrg32k3a_max_elements - 1,
+                                                         std::numeric_limits<std::size_t>::max() / sizeof(double));
+  if (plan.layout == KIV_ENGINE_DIRECT) {
+    if (plan.nb < 0 || plan.nt < 2 || plan.nt > direct_threads_limit || plan.np < 0) {
+      return bad_plan("the direct layout needs nb >= 0, nt from 2 to 1024 and np >= 0");
+    }
+    const unsigned long long n = 1ull * static_cast<unsigned int>(plan.nb) * static_cast<unsigned int>(plan.nt);
+    if (n >= kiv_gpu_mrg32k3a_max_threads || n * static_cast<unsigned int>(plan.np) > limit) {
+      return bad_plan("the direct layout's threads or values exceed what a launch holds");
+    }
+    values = static_cast<std::size_t>(n * static_cast<unsigned int>(plan.np));
+    return {};
+  }
+  if (plan.layout != KIV_ENGINE_SEQUENCE) {
+    return bad_plan("the layout is " + std::to_string(plan.layout) + "; expected 0 or 1");
+  }
+  if (plan.count > limit) return bad_plan("the sequence's count exceeds what the engine fills at once");
+  if (plan.count != 0 && plan.count - 1 > std::numeric_limits<unsigned long long>::max() - plan.offset) {
+    return bad_plan("the sequence runs past position 2^64 - 1");
+  }
+  values = static_cast<std::size_t>(plan.count);
+  return {};
+}
+
+// One launch from a start state advanced by `offset` steps.
+struct launch_step {
+  unsigned long long offset;
+  int nb, nt, np;
+  std::size_t first;  // element of the device buffer it writes from
+};
+
+#ifndef KIV_CUDA_ARCHITECTURES
+#define KIV_CUDA_ARCHITECTURES "none (the CPU build)"
+#endif
+
+// What the user can do about a failed launch: a build without code for the
+// GPU is rebuilt for it; after an error that leaves the device unusable for
+// the process, only a new session uses the GPU again.
+kiv_engine_outcome launch_failure(cudaError_t error) {
+  kiv_engine_outcome failure = kiv_engine_device_failure("cannot generate the values", error);
+  if (error == cudaErrorNoKernelImageForDevice) {
+    int major = 0, minor = 0;
+    std::string capability = "unknown";
+    if (cudaDeviceGetAttribute(&major, cudaDevAttrComputeCapabilityMajor, 0) == cudaSuccess &&
+        cudaDeviceGetAttribute(&minor, cudaDevAttrComputeCapabilityMinor, 0) == cudaSuccess) {
+      capability = std::to_string(major) + "." + std::to_string(minor);
+    }
+    cudaGetLastError();
+    failure.text += ". This GPU has compute capability " + capability +
+                    "; the build holds code for the architectures " KIV_CUDA_ARCHITECTURES
+                    ". Build for this GPU as the README says (\"Building for a GPU\"), for example with "
+                    "-DCMAKE_CUDA_ARCHITECTURES=" +
+                    (major > 0 ? std::to_string(major * 10 + minor) : std::string("<capability without the dot>")) +
+                    "-real";
+  } else if (error == cudaErrorLaunchFailure || error == cudaErrorIllegalAddress) {
+    failure.text += ". The GPU cannot be used again in this session: restart it (Octave or MATLAB) to use the GPU";
+  }
+  return failure;
+}
+
+template <distribution_types D, typename T>
+kiv_engine_outcome run(const kiv_engine_plan& plan, const launch_step* steps, int count, void* device) {
+  for (int k = 0; k < count; ++k) {
+    const launch_step& step = steps[k];
+    if (step.nb == 0 || step.np == 0) continue;
+    unsigned int v1[3] = {plan.seed1[0], plan.seed1[1], plan.seed1[2]};
+    unsigned int v2[3] = {plan.seed2[0], plan.seed2[1], plan.seed2[2]};
+    mrg32k3a_host_advance(v1, v2, step.offset);
+    int failed_upload = 0;
+    cudaError_t error = kiv_gpu_mrg32k3a_upload(v1, v2, &failed_upload);
+    if (error != cudaSuccess) return kiv_engine_device_failure("cannot seed the generator", error);
+    error = kiv_gpu_mrg32k3a_run<D, T>(step.nb, step.nt, step.np, static_cast<T*>(device) + step.first);
+    if (error != cudaSuccess) return launch_failure(error);
+  }
+  return {};
+}
+
+using run_function = kiv_engine_outcome (*)(const kiv_engine_plan&, const launch_step*, int, void*);
+
+template <typename T>
+run_function run_for(int distribution) {
+  if (distribution == KIV_ENGINE_EXPONENTIAL) return &run<EXPONENTIAL, T>;
+  if (distribution == KIV_ENGINE_NORMAL) return &run<NORMAL, T>;
+  return &run<UNIFORM, T>;
+}
+
+struct piece {
+  const kiv_engine_plan* plan;
+  run_function run;
+  const launch_step* steps;
+  int count;
+};
+
+kiv_engine_outcome run_piece(const void* context, void* device) {
+  const auto& p = *static_cast<const piece*>(context);
+  return p.run(*p.plan, p.steps, p.count, device);
+}
+
+bool works_in_host_memory() {
+  int integrated = 0;
+  int can_map = 0;
+  if (cudaDeviceGetAttribute(&integrated, cudaDevAttrIntegrated, 0) != cudaSuccess ||
+      cudaDeviceGetAttribute(&can_map, cudaDevAttrCanMapHostMemory, 0) != cudaSuccess) {
+    cudaGetLastError();  // no answer: take the path that works on every device
+    return false;
+  }
+  return integrated != 0 && can_map != 0;
+}
+
+// Where the device works in host memory (an integrated device, as the CPU
+// stand-in is), `result` is mapped for it and the kernels write straight
+// into it, so its pages are first touched by the threads that fill them;
+// elsewhere through the kept device buffer and the ring.
+kiv_engine_outcome fill(bool in_place, std::size_t bytes, void* result, const piece& work) {
+  if (!in_place) return kiv_engine_fill_and_copy(bytes, result, &run_piece, &work);
+  const cudaError_t registered = cudaHostRegister(result, bytes, cudaHostRegisterMapped);
+  if (registered != cudaSuccess) return kiv_engine_device_failure("cannot map the result for the device", registered);
+  void* device = nullptr;
+  kiv_engine_outcome outcome;
+  const cudaError_t mapped = cudaHostGetDevicePointer(&device, result, 0);
+  if (mapped != cudaSuccess) {
+    outcome = kiv_engine_device_failure("cannot map the result for the device", mapped);
+  } else {
+    outcome = run_piece(&work, device);
+    const cudaError_t finished = cudaDeviceSynchronize();  // the launch is asynchronous on a device
+    if (!outcome.failed() && finished != cudaSuccess) {
+      outcome = kiv_engine_device_failure("cannot generate the values", finished);
+    }
+  }
+  cudaHostUnregister(result);
+  cudaGetLastError();
+  return outcome;
+}
+
+bool stop_requested(const kiv_engine_plan& plan) {
+  return plan.stop_requested != nullptr && plan.stop_requested(plan.stop_context) != 0;
+}
+
+kiv_engine_outcome interrupted() { return {KIV_ENGINE_INTERRUPTED, "interrupted"}; }
+
+// Positions offset .. offset + values - 1 in pieces. Each piece: whole blocks
+// of a size that keeps enough blocks for every worker, then whole blocks of
+// 1024, then one block for the rest. Every launch starts an even number of
+// positions after the fill's first, so normal pairs stay whole.
+kiv_engine_outcome fill_sequence(const kiv_engine_plan& plan, run_function run, std::size_t values, char* result) {
+  const bool in_place = works_in_host_memory();
+  const std::size_t piece_limit = in_place ? in_place_piece : buffered_piece;
+  const std::size_t bytes_per_value = element_bytes(plan.element);
+  for (std::size_t done = 0; done < values;) {
+    if (stop_requested(plan)) return interrupted();
+    const std::size_t chunk = std::min(piece_limit, values - done);
+    const std::size_t units = std::clamp<std::size_t>(chunk / (block_unit * blocks_for_balance), 1, largest_block_units);
+    const std::size_t block = units * block_unit;
+    const std::size_t large = chunk / block;
+    const std::size_t small = chunk % block / block_unit;
+    const std::size_t rest = chunk % block_unit;
+    const unsigned long long at = plan.offset + done;
+    const launch_step steps[3] = {
+        {at, static_cast<int>(large), 1, static_cast<int>(block), 0},
+        {at + large * block, static_cast<int>(small), 1, static_cast<int>(block_unit), large * block},
+        {at + large * block + small * block_unit, 1, 1, static_cast<int>(rest), chunk - rest}};
+    const piece work{&plan, run, steps, 3};
+    const kiv_engine_outcome outcome = fill(in_place, chunk * bytes_per_value, result + done * bytes_per_value, work);
+    if (outcome.failed()) return outcome;
+    done += chunk;
+  }
+  return {};
+}
+
+kiv_engine_outcome fill_plan(const kiv_engine_plan& plan, void* result) {
+  std::size_t values = 0;
+  kiv_engine_outcome outcome = check(plan, values);
+  if (outcome.failed()) return outcome;
+#if !KIV_PLATFORM_CUDA
+  const std::string problem = cpu_cuda::setting_problem();
+  if (!problem.empty()) return {KIV_ENGINE_SETTING, problem};
+#endif
+  if (values == 0) return {};
+  if (stop_requested(plan)) return interrupted();
+  const run_function run = plan.element == KIV_ENGINE_FLOAT ? run_for<float>(plan.distribution)
+                                                            : run_for<double>(plan.distribution);
+  std::lock_guard<std::mutex> lock(kiv_engine_lock());
+  if (plan.layout == KIV_ENGINE_SEQUENCE) return fill_sequence(plan, run, values, static_cast<char*>(result));
+  const launch_step step{plan.offset, plan.nb, plan.nt, plan.np, 0};
+  return fill(works_in_host_memory(), values * element_bytes(plan.element), result, piece{&plan, run, &step, 1});
+}
+
+}  // namespace
+
+std::mutex& kiv_engine_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+int kiv_engine_fill(const kiv_engine_plan* plan, void* result, kiv_engine_status* status) {
+  kiv_engine_outcome outcome;
+  try {
+    outcome = fill_plan(*plan, result);
+  } catch (...) {  // nothing crosses the C interface; a std::string could not grow
+    outcome = {KIV_ENGINE_OUT_OF_MEMORY, "the engine ran out of host memory"};
+  }
+  if (outcome.code == KIV_ENGINE_DEVICE || outcome.code == KIV_ENGINE_OUT_OF_MEMORY) {
+    std::lock_guard<std::mutex> lock(kiv_engine_lock());
+    kiv_engine_release_kept();
+  }
+  status->code = outcome.code;
+  const std::size_t length = std::min(outcome.text.size(), sizeof status->text - 1);
+  std::memcpy(status->text, outcome.text.data(), length);
+  status->text[length] = '\0';
+  return outcome.code;
+}
+
+void kiv_engine_release() {
+  std::lock_guard<std::mutex> lock(kiv_engine_lock());
+  kiv_engine_release_kept();
+}
+
+kiv_engine_kept kiv_engine_kept_now() {
+  std::lock_guard<std::mutex> lock(kiv_engine_lock());
+  return kiv_engine_kept_resources();
+}

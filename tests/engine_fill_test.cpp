@@ -1,0 +1,200 @@
+// The engine's fills against the specified launches and a step-by-step
+// recurrence, and the five-argument functions' plan over it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "front_support.h"
+#include "kiv_engine.h"
+#include "kiv_front_args.h"
+#include "support.h"
+
+namespace {
+
+constexpr unsigned long long bit_63 = 1ull << 63;
+constexpr unsigned long long last_position = ~0ull;
+
+kiv_engine_plan plan_for(int layout, int distribution, int element, unsigned long long offset) {
+  kiv_engine_plan plan{};
+  const unsigned int seed1[3] = {1, 2, 3}, seed2[3] = {4, 5, 6};
+  std::memcpy(plan.seed1, seed1, sizeof seed1);
+  std::memcpy(plan.seed2, seed2, sizeof seed2);
+  plan.offset = offset;
+  plan.layout = layout;
+  plan.distribution = distribution;
+  plan.element = element;
+  return plan;
+}
+
+kiv_engine_plan direct_plan(int distribution, int element, unsigned long long offset, int np) {
+  kiv_engine_plan plan = plan_for(KIV_ENGINE_DIRECT, distribution, element, offset);
+  plan.nb = 256;
+  plan.nt = 64;
+  plan.np = np;
+  return plan;
+}
+
+kiv_engine_plan sequence_plan(int distribution, unsigned long long offset, unsigned long long count) {
+  kiv_engine_plan plan = plan_for(KIV_ENGINE_SEQUENCE, distribution, KIV_ENGINE_DOUBLE, offset);
+  plan.count = count;
+  return plan;
+}
+
+template <typename T>
+std::vector<T> fill(const kiv_engine_plan& plan, std::size_t values) {
+  std::vector<T> result(values, T(-7));
+  kiv_engine_status status;
+  EXPECT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_DONE) << status.text;
+  EXPECT_STREQ(status.text, "");
+  return result;
+}
+
+// The specified seeding and launch from the seeds advanced by `advance`
+// steps first (exactly, by matrix powers), for offsets that seeding drops
+// bit 63 of.
+template <typename T>
+std::vector<T> specified_launch(int distribution, unsigned __int128 advance, unsigned long long offset, int nt,
+                                int np, std::size_t values) {
+  const unsigned int seed1[3] = {1, 2, 3}, seed2[3] = {4, 5, 6};
+  const ref::state start = ref::advance(ref::from_seeds(seed1, seed2), advance);
+  unsigned int v1[3], v2[3];
+  for (int w = 0; w < 3; ++w) {
+    v1[w] = static_cast<unsigned int>(start.v1[w]);
+    v2[w] = static_cast<unsigned int>(start.v2[w]);
+  }
+  kiv_gpu_mrg32k3a_init(v1, v2, offset);
+  device_buffer<T> buffer(values);
+  if (distribution == KIV_ENGINE_UNIFORM) kiv_gpu_mrg32k3a_uniform<T>(256, nt, np, buffer.get());
+  if (distribution == KIV_ENGINE_EXPONENTIAL) kiv_gpu_mrg32k3a_exponential<T>(256, nt, np, buffer.get());
+  if (distribution == KIV_ENGINE_NORMAL) kiv_gpu_mrg32k3a_normal<T>(256, nt, np, buffer.get());
+  return buffer.download();
+}
+
+template <typename T>
+void expect_direct_fills_equal_specified_launches(int element) {
+  for (const int distribution : {KIV_ENGINE_UNIFORM, KIV_ENGINE_EXPONENTIAL, KIV_ENGINE_NORMAL}) {
+    for (const unsigned long long offset : {0ull, 1000001ull, bit_63 - 1, bit_63, bit_63 + 12345, last_position}) {
+      const unsigned long long low = offset & (bit_63 - 1);
+      const unsigned __int128 high = offset & bit_63;
+      EXPECT_EQ(fill<T>(direct_plan(distribution, element, offset, 3), 16384 * 3),
+                specified_launch<T>(distribution, high, low, 64, 3, 16384 * 3))
+          << "distribution " << distribution << ", offset " << offset;
+    }
+  }
+}
+
+TEST(EngineFill, DirectFillsEqualTheSpecifiedLaunchesAtEveryOffset) {
+  expect_direct_fills_equal_specified_launches<double>(KIV_ENGINE_DOUBLE);
+  expect_direct_fills_equal_specified_launches<float>(KIV_ENGINE_FLOAT);
+}
+
+// Uniform doubles in sequence order are the step-by-step recurrence's
+// outputs, across 2^63 and up to the last position.
+TEST(EngineFill, SequenceFillsAreTheRecurrenceFromAnyPosition) {
+  const unsigned int seed1[3] = {1, 2, 3}, seed2[3] = {4, 5, 6};
+  struct run {
+    unsigned long long offset;
+    std::size_t count;
+  };
+  const run runs[] = {{0, 1},          {5, 1023},          {7, 1025},
+                      {bit_63 - 3000, 70001}, {bit_63, 2048},    {last_position - 4999, 5000}};
+  for (const run& r : runs) {
+    const std::vector<std::uint32_t> z =
+        ref::sequence(ref::advance(ref::from_seeds(seed1, seed2), r.offset), r.count);
+    std::vector<double> expected(r.count);
+    for (std::size_t i = 0; i < r.count; ++i) expected[i] = ref::uniform_double(z[i]);
+    EXPECT_EQ(fill<double>(sequence_plan(KIV_ENGINE_UNIFORM, r.offset, r.count), r.count), expected)
+        << "offset " << r.offset << ", count " << r.count;
+  }
+}
+
+// A fill across 2^63 is the two fills on either side of it, normal pairs included.
+TEST(EngineFill, ASequenceSplitAnywhereGivesTheSameValues) {
+  for (const int distribution : {KIV_ENGINE_UNIFORM, KIV_ENGINE_NORMAL}) {
+    const std::vector<double> whole = fill<double>(sequence_plan(distribution, bit_63 - 2048, 8192), 8192);
+    std::vector<double> parts = fill<double>(sequence_plan(distribution, bit_63 - 2048, 2048), 2048);
+    const std::vector<double> after = fill<double>(sequence_plan(distribution, bit_63, 6144), 6144);
+    parts.insert(parts.end(), after.begin(), after.end());
+    EXPECT_EQ(parts, whole) << "distribution " << distribution;
+  }
+}
+
+TEST(EngineFill, PlansItCannotFillAreRefusedWithoutTouchingTheResult) {
+  struct bad {
+    const char* what;
+    kiv_engine_plan plan;
+  };
+  kiv_engine_plan past_the_end = sequence_plan(KIV_ENGINE_UNIFORM, last_position - 9, 11);
+  kiv_engine_plan wrong_layout = sequence_plan(KIV_ENGINE_UNIFORM, 0, 4);
+  wrong_layout.layout = 2;
+  kiv_engine_plan wrong_distribution = sequence_plan(3, 0, 4);
+  kiv_engine_plan staged_shape = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 0, 1);
+  staged_shape.nt = 1;
+  kiv_engine_plan negative_count = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 0, -1);
+  const bad cases[] = {{"past 2^64 - 1", past_the_end},
+                       {"layout 2", wrong_layout},
+                       {"distribution 3", wrong_distribution},
+                       {"nt 1", staged_shape},
+                       {"np -1", negative_count}};
+  for (const bad& c : cases) {
+    std::vector<double> result(16, -7);
+    kiv_engine_status status;
+    EXPECT_EQ(kiv_engine_fill(&c.plan, result.data(), &status), KIV_ENGINE_BAD_PLAN) << c.what;
+    EXPECT_NE(status.text[0], '\0') << c.what;
+    EXPECT_EQ(result, std::vector<double>(16, -7)) << c.what;
+  }
+  // The last position itself is reachable.
+  EXPECT_EQ(fill<double>(sequence_plan(KIV_ENGINE_UNIFORM, last_position - 9, 10), 10).size(), 10u);
+}
+
+int stop_now(void*) { return 1; }
+
+TEST(EngineFill, AFillThatIsAskedToStopReportsAnInterrupt) {
+  kiv_engine_plan plan = sequence_plan(KIV_ENGINE_UNIFORM, 0, 4096);
+  plan.stop_requested = &stop_now;
+  std::vector<double> result(4096);
+  kiv_engine_status status;
+  EXPECT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_INTERRUPTED);
+  EXPECT_STREQ(status.text, "interrupted");
+}
+
+// Fills from several host threads at once never mix their start states.
+TEST(EngineFill, FillsFromSeveralThreadsGiveTheirOwnValues) {
+  const std::vector<double> expected_a = fill<double>(direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 99, 4), 65536);
+  const std::vector<double> expected_b = fill<double>(sequence_plan(KIV_ENGINE_NORMAL, bit_63 + 5, 30000), 30000);
+  bool all_equal[4] = {true, true, true, true};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const bool a = t % 2 == 0;
+        const kiv_engine_plan plan = a ? direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 99, 4)
+                                       : sequence_plan(KIV_ENGINE_NORMAL, bit_63 + 5, 30000);
+        std::vector<double> result(a ? 65536 : 30000);
+        kiv_engine_status status;
+        kiv_engine_fill(&plan, result.data(), &status);
+        all_equal[t] = all_equal[t] && status.code == KIV_ENGINE_DONE && result == (a ? expected_a : expected_b);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) EXPECT_TRUE(all_equal[t]) << "thread " << t;
+}
+
+// The five-argument functions ignore bit 63 of the offset.
+TEST(FrontGenerate, TheOffsetsBit63IsIgnored) {
+  std::vector<double> low(16384 * 2), high(16384 * 2);
+  ASSERT_EQ(kiv_front_generate<double>(request_for(128, 256, {1, 2, 3}, {4, 5, 6}, 77), KIV_ENGINE_NORMAL, low.data())
+                .mnemonic,
+            nullptr);
+  ASSERT_EQ(kiv_front_generate<double>(request_for(128, 256, {1, 2, 3}, {4, 5, 6}, bit_63 + 77), KIV_ENGINE_NORMAL,
+                                       high.data())
+                .mnemonic,
+            nullptr);
+  EXPECT_EQ(high, low);
+  EXPECT_EQ(low, fill<double>(direct_plan(KIV_ENGINE_NORMAL, KIV_ENGINE_DOUBLE, 77, 2), 16384 * 2));
+}
+
+}  // namespace
