@@ -21,7 +21,8 @@ classdef Kiv_stream < handle
   % rand and randi; normal values may differ in the last bits between a GPU
   % and a CPU. The CUDA build keeps GPU memory for draws (up to
   % min(256 MiB, 1/16 of the GPU's memory)) and 32 MiB of host memory for
-  % copying them back; clear Kiv_stream_native frees both.
+  % copying them back, shared with the package's functions; clear functions
+  % frees both.
   %
   % Seeds: seed1 and seed2 take three whole numbers each, of any real
   % numeric class, for example [1 2 3] and [4 5 6]. Write them down with
