@@ -1,8 +1,8 @@
 // The five arguments of Kiv_uniform_double, Kiv_normal_double and their
 // single-precision siblings, decoded once for every front (MEX and Octave),
-// and the generation sequence behind them. Plain C++ on raw element data and
-// device calls: a front only describes its values (class, shape, data), so
-// all of this is tested and fuzzed without a MATLAB or Octave host.
+// and the plan they give the engine. Plain C++ on raw element data: a front
+// only describes its values (class, shape, data), so all of this is tested
+// and fuzzed without a MATLAB or Octave host.
 #pragma once
 
 #include <cstddef>

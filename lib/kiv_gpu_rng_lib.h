@@ -10,7 +10,9 @@
 //            sequence position p for p < nb*np.
 // Uniform numbers lie in (0, 1], exponential ones are ln(uniform) <= 0,
 // normal ones are standard normal (Box-Muller). A failing runtime call ends
-// the process with exit status 255 after a report on standard error.
+// the process with exit status 255 after a report on standard error; code
+// that must go on after a failure fills through the engine (kiv_engine.h),
+// which these functions share their lock with.
 //
 // A launch holds fewer than kiv_gpu_mrg32k3a_max_elements numbers and fewer
 // than kiv_gpu_mrg32k3a_max_threads threads (nb*nt; the staged layout runs
