@@ -3,8 +3,10 @@
 % Run with CPU_CUDA_WORKERS=4: every native file of a session reaches the
 % one engine of the process, so calling all four functions and drawing from
 % a stream starts one pool (at most 4 threads more than before the first
-% call) and maps what one file maps (VmSize grows by what the first call
-% added, plus 64 MiB at most).
+% call) and maps what one file maps: VmSize grows by what the first call
+% added, plus at most 64 MiB for each thread of the pool, which the C
+% library reserves for a thread's heap when the thread first allocates
+% (an engine per file would add some 200 MiB each).
 
 function n = threads ()
   n = numel (dir ("/proc/self/task")) - 2;
@@ -34,4 +36,5 @@ growth = address_space () - space_before;
 printf ("one engine: %d threads added; address space grew %.0f MiB (%.0f MiB at the first call)\n", ...
         added, growth, first_growth);
 assert (added <= 4, "%d threads were added, more than one pool of 4", added);
-assert (growth <= first_growth + 64, "the address space grew %.0f MiB, %.0f MiB at the first call", growth, first_growth);
+assert (growth <= first_growth + 64 * (added + 1), "the address space grew %.0f MiB, %.0f MiB at the first call", ...
+        growth, first_growth);
