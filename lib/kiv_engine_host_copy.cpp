@@ -10,6 +10,9 @@
 #include <string>
 
 #include "kiv_worker_pool.h"
+#if !KIV_PLATFORM_CUDA
+#include "cpu_cuda/host_workers.h"
+#endif
 
 namespace {
 
@@ -28,7 +31,7 @@ struct kept_resources {
   cudaEvent_t landed[kiv_engine_ring_slots] = {};
   cudaEvent_t filled = nullptr;  // the end of the fill on the default stream
   cudaStream_t stream = nullptr;
-  std::unique_ptr<kiv_worker_pool> workers;
+  std::unique_ptr<kiv_worker_pool> own_workers;  // on a GPU (copy_workers)
 
   // Frees what is kept, waiting first for copies still in flight into the ring.
   void release() {
@@ -48,7 +51,7 @@ struct kept_resources {
     if (device != nullptr) cudaFree(device);
     device = nullptr;
     device_bytes = 0;
-    workers.reset();
+    own_workers.reset();
     cudaGetLastError();  // failures of the release are not the next call's
   }
 
@@ -61,7 +64,7 @@ struct kept_resources {
     std::fill(std::begin(landed), std::end(landed), nullptr);
     filled = nullptr;
     stream = nullptr;
-    static_cast<void>(workers.release());
+    static_cast<void>(own_workers.release());
   }
 
   ~kept_resources() { release(); }
@@ -122,7 +125,6 @@ kiv_engine_outcome make_ring_ready(kept_resources& k) {
     const cudaError_t created = cudaEventCreateWithFlags(&k.filled, cudaEventDisableTiming);
     if (created != cudaSuccess) return kiv_engine_device_failure("cannot create an event for the copy", created);
   }
-  if (!k.workers) k.workers = std::make_unique<kiv_worker_pool>(kiv_cores_available());
   return {};
 }
 
@@ -138,6 +140,19 @@ kiv_engine_outcome make_slot_ready(kept_resources& k, std::size_t slot) {
     if (created != cudaSuccess) return kiv_engine_device_failure("cannot create an event for the copy", created);
   }
   return {};
+}
+
+// The threads that copy landed chunks into the result: on the CPU stand-in
+// the pool that runs its grids; on a GPU a pool of the engine's own, one
+// worker per core the process may run on, made at the first copy.
+kiv_worker_pool& copy_workers(kept_resources& k) {
+#if KIV_PLATFORM_CUDA
+  if (!k.own_workers) k.own_workers = std::make_unique<kiv_worker_pool>(kiv_cores_available());
+  return *k.own_workers;
+#else
+  static_cast<void>(k);
+  return cpu_cuda::host_workers();
+#endif
 }
 
 // The result's fresh pages are faulted in on the host: in huge pages, where
@@ -206,12 +221,12 @@ kiv_engine_outcome copy_through_ring(kept_resources& k, const char* device, std:
   // Faults the result's pages in, each worker in a part of its own, while the
   // link carries the first chunks: faults in one chunk at a time would leave
   // the workers waiting for the few huge pages, or the page tables, they share.
-  if (chunks > 1) run_in_parts(*k.workers, result, nullptr, bytes, huge_page_bytes);
+  if (chunks > 1) run_in_parts(copy_workers(k), result, nullptr, bytes, huge_page_bytes);
   for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
     const std::size_t slot = chunk % kiv_engine_ring_slots;
     error = cudaEventSynchronize(k.landed[slot]);
     if (error != cudaSuccess) return kiv_engine_device_failure("cannot wait for the copy from the device", error);
-    run_in_parts(*k.workers, result + chunk * kiv_engine_ring_slot_bytes, k.slots[slot], chunk_bytes(chunk), page_bytes);
+    run_in_parts(copy_workers(k), result + chunk * kiv_engine_ring_slot_bytes, k.slots[slot], chunk_bytes(chunk), page_bytes);
     if (chunk + kiv_engine_ring_slots < chunks) {
       if (kiv_engine_outcome failure = queue(chunk + kiv_engine_ring_slots); failure.failed()) return failure;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_cuda/host_workers.h"
 #include "cpu_cuda/runtime.h"
 #include "cpu_cuda/testing.h"
 #include "detail/errors.h"
@@ -514,3 +515,5 @@ void set_worker_count(int workers) { rebuild_pool(workers); }
 int worker_count() { return pool().size(); }
 
 }  // namespace cpu_cuda::testing
+
+kiv_worker_pool& cpu_cuda::host_workers() { return cpu_cuda::detail::pool(); }

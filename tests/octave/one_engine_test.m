@@ -3,7 +3,8 @@
 % Run with CPU_CUDA_WORKERS=4: every native file of a session reaches the
 % one engine of the process, so calling all four functions and drawing from
 % a stream starts one pool (at most 4 threads more than before the first
-% call) and maps what one file maps: VmSize grows by what the first call
+% call; on a discrete device one more, the copy stream's) and maps what one
+% file maps: VmSize grows by what the first call
 % added, plus at most 64 MiB for each thread of the pool, which the C
 % library reserves for a thread's heap when the thread first allocates
 % (an engine per file would add some 200 MiB each).
@@ -35,6 +36,7 @@ added = threads () - threads_before;
 growth = address_space () - space_before;
 printf ("one engine: %d threads added; address space grew %.0f MiB (%.0f MiB at the first call)\n", ...
         added, growth, first_growth);
-assert (added <= 4, "%d threads were added, more than one pool of 4", added);
+allowed = 4 + strcmp (getenv ("CPU_CUDA_DISCRETE"), "1");
+assert (added <= allowed, "%d threads were added, more than %d", added, allowed);
 assert (growth <= first_growth + 64 * (added + 1), "the address space grew %.0f MiB, %.0f MiB at the first call", ...
         growth, first_growth);
