@@ -58,6 +58,14 @@ std::string kiv_front_shared_positions_message(const char* function, const kiv_f
 // Messages do not name the function: the host puts its name in front.
 kiv_front_decoded kiv_front_decode(const kiv_front_arguments& arguments);
 
+// Asked on the calling thread between pieces of a draw whether to stop (a
+// host's interrupt, Ctrl-C); a null `requested` asks nothing. A draw that
+// stops is refused under `interrupted`.
+struct kiv_front_stop {
+  int (*requested)(void* context) = nullptr;
+  void* context = nullptr;
+};
+
 // Fills `result` with the m*n values of the request, of `distribution`
 // (kiv_engine.h) in T's precision, through the process's one engine. Returns
 // a refusal with a null mnemonic on success, otherwise the engine's failure

@@ -17,7 +17,7 @@ constexpr std::size_t integer_buffer_values = std::size_t{1} << 20;
 
 template <typename T>
 kiv_front_refusal generate_positions(const kiv_stream& stream, int distribution, unsigned long long position,
-                                     std::size_t count, T* result) {
+                                     std::size_t count, T* result, const kiv_front_stop& stop) {
   kiv_engine_plan plan{};
   for (int w = 0; w < 3; ++w) {
     plan.seed1[w] = stream.substream_start.v1[w];
@@ -28,6 +28,8 @@ kiv_front_refusal generate_positions(const kiv_stream& stream, int distribution,
   plan.distribution = distribution;
   plan.element = sizeof(T) == sizeof(float) ? KIV_ENGINE_FLOAT : KIV_ENGINE_DOUBLE;
   plan.count = count;
+  plan.stop_requested = stop.requested;
+  plan.stop_context = stop.context;
   kiv_engine_status status;
   kiv_engine_fill(&plan, result, &status);
   return kiv_front_engine_refusal(status);
@@ -70,13 +72,14 @@ kiv_front_refusal out_of_positions() {
 }  // namespace
 
 template <typename T>
-kiv_front_refusal kiv_stream_generate(const kiv_stream& stream, int distribution, std::size_t count, T* result) {
-  return generate_positions(stream, distribution, stream.position, count, result);
+kiv_front_refusal kiv_stream_generate(const kiv_stream& stream, int distribution, std::size_t count, T* result,
+                                      const kiv_front_stop& stop) {
+  return generate_positions(stream, distribution, stream.position, count, result, stop);
 }
 
 template <typename I>
 kiv_front_refusal kiv_stream_generate_integers(const kiv_stream& stream, const kiv_stream_draw& draw, I* result,
-                                               unsigned long long& consumed) {
+                                               unsigned long long& consumed, const kiv_front_stop& stop) {
   constexpr bool in_result = std::is_same_v<I, double>;
   std::unique_ptr<double[]> buffer;
   if (!in_result && draw.count != 0) {
@@ -93,7 +96,7 @@ kiv_front_refusal kiv_stream_generate_integers(const kiv_stream& stream, const k
     double* uniforms = buffer.get();
     if constexpr (in_result) uniforms = result + filled;
     const kiv_front_refusal failure =
-        generate_positions<double>(stream, KIV_ENGINE_UNIFORM, position, n, uniforms);
+        generate_positions<double>(stream, KIV_ENGINE_UNIFORM, position, n, uniforms, stop);
     if (failure.mnemonic != nullptr) return failure;
     filled = accept(uniforms, n, draw, result, filled);
     position += n;
@@ -102,11 +105,13 @@ kiv_front_refusal kiv_stream_generate_integers(const kiv_stream& stream, const k
   return {};
 }
 
-template kiv_front_refusal kiv_stream_generate<float>(const kiv_stream&, int, std::size_t, float*);
-template kiv_front_refusal kiv_stream_generate<double>(const kiv_stream&, int, std::size_t, double*);
+template kiv_front_refusal kiv_stream_generate<float>(const kiv_stream&, int, std::size_t, float*,
+                                                      const kiv_front_stop&);
+template kiv_front_refusal kiv_stream_generate<double>(const kiv_stream&, int, std::size_t, double*,
+                                                       const kiv_front_stop&);
 #define KIV_STREAM_INTEGERS(I)                                                                              \
   template kiv_front_refusal kiv_stream_generate_integers<I>(const kiv_stream&, const kiv_stream_draw&, I*, \
-                                                             unsigned long long&);
+                                                             unsigned long long&, const kiv_front_stop&);
 KIV_STREAM_INTEGERS(double)
 KIV_STREAM_INTEGERS(float)
 KIV_STREAM_INTEGERS(std::int8_t)

@@ -13,11 +13,12 @@
 // positions: element i holds position p + i (normal values in pairs from p
 // on, sine member first). Refusals as kiv_front_generate's.
 template <typename T>
-kiv_front_refusal kiv_stream_generate(const kiv_stream& stream, int distribution, std::size_t count, T* result);
+kiv_front_refusal kiv_stream_generate(const kiv_stream& stream, int distribution, std::size_t count, T* result,
+                                      const kiv_front_stop& stop = {});
 
 // randi: draw.count integers in [imin, imax] by rejection from the combined
 // outputs; `consumed` receives the positions used, rejected ones included.
 // Refused under `position` when the positions run out first.
 template <typename I>
 kiv_front_refusal kiv_stream_generate_integers(const kiv_stream& stream, const kiv_stream_draw& draw, I* result,
-                                               unsigned long long& consumed);
+                                               unsigned long long& consumed, const kiv_front_stop& stop = {});

@@ -22,9 +22,10 @@ namespace {
 constexpr std::size_t block_unit = 1024;
 constexpr std::size_t largest_block_units = 64;
 constexpr std::size_t blocks_for_balance = 256;
-// Values a piece of a sequence fill writes at most: in place, or through a
-// device buffer, whose pieces of doubles fit the largest buffer it keeps.
-constexpr std::size_t in_place_piece = std::size_t{1} << 30;
+// Values a piece of a sequence fill writes at most: in place (a few tens of
+// milliseconds of work, so that a stop is heard soon), or through a device
+// buffer, whose pieces of doubles fit the largest buffer it keeps.
+constexpr std::size_t in_place_piece = std::size_t{1} << 24;
 constexpr std::size_t buffered_piece = kiv_engine_kept_device_ceiling / sizeof(double);  // 2^25
 constexpr int direct_threads_limit = 1024;
 

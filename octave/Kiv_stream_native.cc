@@ -47,8 +47,10 @@ octave_value owned(std::unique_ptr<T, kiv_octave_buffer_release<T>>& buffer, con
 template <typename T, typename A>
 octave_value draw_values(const kiv_stream& stream, int distribution, const kiv_stream_draw& draw) {
   auto buffer = kiv_octave_result_buffer<T>(function, draw.count);
-  const kiv_front_refusal failure = kiv_stream_generate<T>(stream, distribution, draw.count, buffer.get());
-  if (failure.mnemonic != nullptr) kiv_octave_raise(function, failure);
+  kiv_octave_interrupt interrupt;
+  const kiv_front_refusal failure =
+      kiv_stream_generate<T>(stream, distribution, draw.count, buffer.get(), interrupt.stop());
+  if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);
   return owned<T, A>(buffer, draw);
 }
 
@@ -57,9 +59,10 @@ template <typename T, typename I, typename A>
 octave_value draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw, unsigned long long& consumed) {
   static_assert(sizeof(T) == sizeof(I), "an Octave element holds exactly one plain value");
   auto buffer = kiv_octave_result_buffer<T>(function, draw.count);
+  kiv_octave_interrupt interrupt;
   const kiv_front_refusal failure =
-      kiv_stream_generate_integers<I>(stream, draw, reinterpret_cast<I*>(buffer.get()), consumed);
-  if (failure.mnemonic != nullptr) kiv_octave_raise(function, failure);
+      kiv_stream_generate_integers<I>(stream, draw, reinterpret_cast<I*>(buffer.get()), consumed, interrupt.stop());
+  if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);
   return owned<T, A>(buffer, draw);
 }
 

@@ -5,6 +5,7 @@
 #include <octave/oct.h>
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,20 @@ void kiv_octave_describe(const octave_value_list& args, int index, kiv_octave_de
 
 // Raises the refusal as an Octave error `<function>:<mnemonic>`.
 [[noreturn]] void kiv_octave_raise(const char* function, const kiv_front_refusal& refusal);
+
+// Octave's interrupt (Ctrl-C) as a draw's stop: octave_quit () runs on
+// Octave's own thread between pieces of the draw, and what it throws is
+// kept, to be thrown again once the draw has returned (raise_failure).
+class kiv_octave_interrupt {
+ public:
+  kiv_front_stop stop() { return {&requested, this}; }
+  // Throws what octave_quit () threw, or raises the refusal.
+  [[noreturn]] void raise_failure(const char* function, const kiv_front_refusal& refusal) const;
+
+ private:
+  static int requested(void* self);
+  std::exception_ptr caught_;
+};
 
 // An Array built over a buffer frees it with its own allocator, so the
 // buffer comes from the same one: the default of Array's allocator
