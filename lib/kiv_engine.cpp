@@ -22,10 +22,12 @@ namespace {
 constexpr std::size_t block_unit = 1024;
 constexpr std::size_t largest_block_units = 64;
 constexpr std::size_t blocks_for_balance = 256;
-// Values a piece of a sequence fill writes at most: in place (a few tens of
-// milliseconds of work, so that a stop is heard soon), or through a device
-// buffer, whose pieces of doubles fit the largest buffer it keeps.
-constexpr std::size_t in_place_piece = std::size_t{1} << 24;
+// Values a piece of a sequence fill writes at most: in place (some 30 ms of
+// work on 15 cores, so that a stop is heard soon; smaller pieces cost more
+// in the tail of each piece's launch, when workers wait for the last blocks
+// of it), or through a device buffer, whose pieces of doubles fit the
+// largest buffer it keeps.
+constexpr std::size_t in_place_piece = std::size_t{1} << 26;
 constexpr std::size_t buffered_piece = kiv_engine_kept_device_ceiling / sizeof(double);  // 2^25
 constexpr int direct_threads_limit = 1024;
 
