@@ -44,12 +44,6 @@ I from_bits(unsigned long long bits) {
   }
 }
 
-// The combined output z of a uniform double z * scale: z * scale * m1 lies
-// within z * 2^-52 of z, so rounding recovers z exactly.
-inline std::uint32_t combined_output(double uniform) {
-  return static_cast<std::uint32_t>(uniform * static_cast<double>(mrg32k3a_m1) + 0.5);
-}
-
 // Accepts r = z - 1 below the largest multiple of the width; writes the
 // accepted values from result[filled] on, reading uniforms[0 .. n), which
 // may lie at or after result + filled. Returns the new fill count.
@@ -58,7 +52,7 @@ std::size_t accept(const double* uniforms, std::size_t n, const kiv_stream_draw&
   const std::uint32_t width = static_cast<std::uint32_t>(draw.width);
   const std::uint32_t limit = static_cast<std::uint32_t>(mrg32k3a_m1 / draw.width * draw.width - 1);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t r = combined_output(uniforms[i]) - 1;
+    const std::uint32_t r = mrg32k3a_combined_output(uniforms[i]) - 1;
     if (r > limit) continue;
     result[filled++] = from_bits<I>(draw.low_bits + r % width);
   }

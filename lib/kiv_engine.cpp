@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "kiv_engine_core.h"
@@ -31,16 +33,23 @@ constexpr std::size_t in_place_piece = std::size_t{1} << 26;
 constexpr std::size_t buffered_piece = kiv_engine_kept_device_ceiling / sizeof(double);  // 2^25
 constexpr int direct_threads_limit = 1024;
 
-std::size_t element_bytes(int element) { return element == KIV_ENGINE_FLOAT ? sizeof(float) : sizeof(double); }
+// The combined outputs come from uniform doubles (mrg32k3a_combined_output)
+// in pieces of this many values.
+constexpr std::size_t combined_piece = std::size_t{1} << 20;
+
+std::size_t element_bytes(int element) { return element == KIV_ENGINE_DOUBLE ? sizeof(double) : sizeof(float); }
 
 kiv_engine_outcome bad_plan(const std::string& what) { return {KIV_ENGINE_BAD_PLAN, what}; }
 
 kiv_engine_outcome check(const kiv_engine_plan& plan, std::size_t& values) {
-  if (plan.distribution < KIV_ENGINE_UNIFORM || plan.distribution > KIV_ENGINE_NORMAL) {
-    return bad_plan("the distribution is " + std::to_string(plan.distribution) + "; expected 0, 1 or 2");
+  if (plan.distribution < KIV_ENGINE_UNIFORM || plan.distribution > KIV_ENGINE_COMBINED) {
+    return bad_plan("the distribution is " + std::to_string(plan.distribution) + "; expected 0 to 3");
   }
-  if (plan.element != KIV_ENGINE_FLOAT && plan.element != KIV_ENGINE_DOUBLE) {
-    return bad_plan("the element type is " + std::to_string(plan.element) + "; expected 0 or 1");
+  if (plan.element < KIV_ENGINE_FLOAT || plan.element > KIV_ENGINE_UINT32) {
+    return bad_plan("the element type is " + std::to_string(plan.element) + "; expected 0 to 2");
+  }
+  if ((plan.distribution == KIV_ENGINE_COMBINED) != (plan.element == KIV_ENGINE_UINT32)) {
+    return bad_plan("the combined output comes as uint32, and only it");
   }
   const std::size_t limit = std::min<unsigned long long>(kiv_gpu_mrg32k3a_max_elements - 1,
                                                          std::numeric_limits<std::size_t>::max() / sizeof(double));
@@ -211,6 +220,30 @@ kiv_engine_outcome fill_sequence(const kiv_engine_plan& plan, run_function run, 
   return {};
 }
 
+kiv_engine_outcome fill_plan(const kiv_engine_plan& plan, void* result);
+
+// The combined outputs of a plan from the uniform doubles of the same plan:
+// the sequence layout a piece at a time, the direct layout whole.
+kiv_engine_outcome fill_combined(const kiv_engine_plan& plan, std::size_t values, unsigned int* result) {
+  kiv_engine_plan uniform = plan;
+  uniform.distribution = KIV_ENGINE_UNIFORM;
+  uniform.element = KIV_ENGINE_DOUBLE;
+  const std::size_t piece = plan.layout == KIV_ENGINE_SEQUENCE ? std::min(values, combined_piece) : values;
+  std::unique_ptr<double[]> doubles(new (std::nothrow) double[piece]);
+  if (!doubles) {
+    return {KIV_ENGINE_OUT_OF_MEMORY, kiv_engine_out_of_memory_message(piece * sizeof(double), "of host memory")};
+  }
+  for (std::size_t done = 0; done < values; done += piece) {
+    const std::size_t n = std::min(piece, values - done);
+    uniform.offset = plan.offset + done;
+    uniform.count = n;
+    const kiv_engine_outcome outcome = fill_plan(uniform, doubles.get());
+    if (outcome.failed()) return outcome;
+    for (std::size_t i = 0; i < n; ++i) result[done + i] = mrg32k3a_combined_output(doubles[i]);
+  }
+  return {};
+}
+
 kiv_engine_outcome fill_plan(const kiv_engine_plan& plan, void* result) {
   std::size_t values = 0;
   kiv_engine_outcome outcome = check(plan, values);
@@ -221,6 +254,7 @@ kiv_engine_outcome fill_plan(const kiv_engine_plan& plan, void* result) {
 #endif
   if (values == 0) return {};
   if (stop_requested(plan)) return interrupted();
+  if (plan.distribution == KIV_ENGINE_COMBINED) return fill_combined(plan, values, static_cast<unsigned int*>(result));
   const run_function run = plan.element == KIV_ENGINE_FLOAT ? run_for<float>(plan.distribution)
                                                             : run_for<double>(plan.distribution);
   std::lock_guard<std::mutex> lock(kiv_engine_lock());

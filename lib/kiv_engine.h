@@ -32,10 +32,17 @@ enum kiv_engine_layout {
 
 /* Uniform values in (0, 1], exponential ones ln(uniform) <= 0, standard
    normal ones by Box-Muller (in the sequence layout in pairs from the
-   offset on, sine member first). */
-enum kiv_engine_distribution { KIV_ENGINE_UNIFORM = 0, KIV_ENGINE_EXPONENTIAL = 1, KIV_ENGINE_NORMAL = 2 };
+   offset on, sine member first), in float or double; or the generator's
+   combined output z itself, from 1 to 4294967087 (the uniform double is
+   z times 1/4294967087 rounded), as uint32. */
+enum kiv_engine_distribution {
+  KIV_ENGINE_UNIFORM = 0,
+  KIV_ENGINE_EXPONENTIAL = 1,
+  KIV_ENGINE_NORMAL = 2,
+  KIV_ENGINE_COMBINED = 3 /* element KIV_ENGINE_UINT32 only */
+};
 
-enum kiv_engine_element { KIV_ENGINE_FLOAT = 0, KIV_ENGINE_DOUBLE = 1 };
+enum kiv_engine_element { KIV_ENGINE_FLOAT = 0, KIV_ENGINE_DOUBLE = 1, KIV_ENGINE_UINT32 = 2 };
 
 enum kiv_engine_code {
   KIV_ENGINE_DONE = 0,

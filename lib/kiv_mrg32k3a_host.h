@@ -39,6 +39,13 @@ constexpr float mrg32k3a_float_scale = 0x1p-32f;                 // 0x2F800000
 constexpr double mrg32k3a_double_angle = 0x1.921fb68c8eb59p-30;  // 0x3E1921FB68C8EB59
 constexpr float mrg32k3a_float_angle = 0x1.921fb6p-30f;          // 0x30C90FDB
 
+// The combined output z (1 to m1) of the uniform double z * double_scale:
+// that product times m1 lies within z * 2^-52 of z, so rounding recovers z
+// exactly.
+inline unsigned int mrg32k3a_combined_output(double uniform) {
+  return static_cast<unsigned int>(uniform * static_cast<double>(mrg32k3a_m1) + 0.5);
+}
+
 // ---------------------------------------------------------------------------
 // Host matrix arithmetic: exact residues by 64-bit remainders.
 

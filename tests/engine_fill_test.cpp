@@ -110,6 +110,30 @@ TEST(EngineFill, SequenceFillsAreTheRecurrenceFromAnyPosition) {
   }
 }
 
+// The combined outputs are the recurrence's own, in both layouts: in sequence
+// order across a piece's edge, 2^63 and up to the last position; in the
+// direct layout thread t of block b takes positions (b*64 + t)*np + k.
+TEST(EngineFill, CombinedOutputsAreTheRecurrencesInBothLayouts) {
+  const unsigned int seed1[3] = {1, 2, 3}, seed2[3] = {4, 5, 6};
+  for (const unsigned long long offset : {0ull, bit_63 - 700000, last_position - 1100000}) {
+    const std::size_t count = 1100001 - (offset == last_position - 1100000 ? 1 : 0);
+    kiv_engine_plan plan = sequence_plan(KIV_ENGINE_COMBINED, offset, count);
+    plan.element = KIV_ENGINE_UINT32;
+    EXPECT_EQ(fill<std::uint32_t>(plan, count), ref::sequence(ref::advance(ref::from_seeds(seed1, seed2), offset), count))
+        << "offset " << offset;
+  }
+  const int np = 3;
+  const std::vector<std::uint32_t> z = ref::sequence(ref::advance(ref::from_seeds(seed1, seed2), bit_63 + 9), 16384 * np);
+  std::vector<std::uint32_t> expected(z.size());
+  for (int b = 0; b < 256; ++b) {
+    for (int t = 0; t < 64; ++t) {
+      for (int k = 0; k < np; ++k) expected[(b * np + k) * 64 + t] = z[(b * 64 + t) * np + k];
+    }
+  }
+  kiv_engine_plan plan = direct_plan(KIV_ENGINE_COMBINED, KIV_ENGINE_UINT32, bit_63 + 9, np);
+  EXPECT_EQ(fill<std::uint32_t>(plan, expected.size()), expected);
+}
+
 // A fill across 2^63 is the two fills on either side of it, normal pairs included.
 TEST(EngineFill, ASequenceSplitAnywhereGivesTheSameValues) {
   for (const int distribution : {KIV_ENGINE_UNIFORM, KIV_ENGINE_NORMAL}) {
@@ -129,13 +153,18 @@ TEST(EngineFill, PlansItCannotFillAreRefusedWithoutTouchingTheResult) {
   kiv_engine_plan past_the_end = sequence_plan(KIV_ENGINE_UNIFORM, last_position - 9, 11);
   kiv_engine_plan wrong_layout = sequence_plan(KIV_ENGINE_UNIFORM, 0, 4);
   wrong_layout.layout = 2;
-  kiv_engine_plan wrong_distribution = sequence_plan(3, 0, 4);
+  kiv_engine_plan wrong_distribution = sequence_plan(4, 0, 4);
+  kiv_engine_plan combined_as_double = sequence_plan(KIV_ENGINE_COMBINED, 0, 4);
+  kiv_engine_plan uniform_as_uint32 = sequence_plan(KIV_ENGINE_UNIFORM, 0, 4);
+  uniform_as_uint32.element = KIV_ENGINE_UINT32;
   kiv_engine_plan staged_shape = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 0, 1);
   staged_shape.nt = 1;
   kiv_engine_plan negative_count = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 0, -1);
   const bad cases[] = {{"past 2^64 - 1", past_the_end},
                        {"layout 2", wrong_layout},
-                       {"distribution 3", wrong_distribution},
+                       {"distribution 4", wrong_distribution},
+                       {"combined outputs as doubles", combined_as_double},
+                       {"uniform values as uint32", uniform_as_uint32},
                        {"nt 1", staged_shape},
                        {"np -1", negative_count}};
   for (const bad& c : cases) {
