@@ -52,19 +52,25 @@ classdef Kiv_stream < handle
   %                 assign to seek. A draw that would move it past 2^64 - 1
   %                 is refused.
   %   Seed1, Seed2  the reduced seeds (read only)
-  %   State         a uint64 row: a format version, the seeds, the stream
-  %                 index, the substream and the position. Assigning it to
-  %                 any Kiv_stream makes that stream continue exactly where
-  %                 the first one was. Save the State array, not the object
+  %   State         a uint64 row of 11 words: the format version (2), the
+  %                 seeds (6 words), the stream index, the substream, the
+  %                 position, and a check word, the 64-bit FNV-1a hash of
+  %                 the first 10 words as 80 little-endian bytes. Assigning
+  %                 it to any Kiv_stream makes that stream continue exactly
+  %                 where the first one was; a State whose check word does
+  %                 not match (edited or damaged) is refused, and one of
+  %                 version 1 (the first 10 words, from earlier releases)
+  %                 is still taken. Save the State array, not the object
   %                 (Octave 7 cannot save classdef objects):
   %                   s = Kiv_stream ([1 2 3], [4 5 6]); rand (s, 1, 5);
   %                   state = s.State; save -v7 state.mat state
   %                   load state.mat; t = Kiv_stream (); t.State = state;
   %
   % A refused call (bad input, no memory, a device failure) leaves the
-  % stream as it was. Errors: Kiv_stream:nargin, :size, :class, :range,
-  % :seed, :degenerateSeed, :streamIndex, :substream, :position, :state,
-  % :outOfMemory, :device.
+  % stream as it was, and so does Ctrl-C during a draw in Octave. Errors:
+  % Kiv_stream:nargin, :size, :class, :range, :seed, :degenerateSeed,
+  % :streamIndex, :substream, :position, :state, :outOfMemory, :device,
+  % :setting (a malformed CPU_CUDA_* setting).
   %
   % Parallel tasks: one substream per task. Task i (1-based) makes its own
   % stream from the seeds inside the task and draws from substream i; the
@@ -216,7 +222,7 @@ classdef Kiv_stream < handle
     end
 
     function value = get.State (s)
-      value = [s.Words(1:8), s.Place];
+      value = Kiv_stream_native ('get_state', s.Words, s.Place);
     end
 
     function set.State (s, value)

@@ -88,8 +88,35 @@ void kiv_stream_move_to_substream(kiv_stream& stream, unsigned long long substre
   stream.position = 0;
 }
 
-void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* words) {
+unsigned long long kiv_stream_fnv1a(const unsigned char* bytes, std::size_t count) {
+  unsigned long long hash = 0xcbf29ce484222325ull;  // the offset basis
+  for (std::size_t i = 0; i < count; ++i) {
+    hash ^= bytes[i];
+    hash *= 0x100000001b3ull;  // the 64-bit FNV prime, modulo 2^64
+  }
+  return hash;
+}
+
+unsigned long long kiv_stream_check_word(const unsigned long long* words) {
+  unsigned char bytes[8 * kiv_stream_state_words_1];
+  for (int w = 0; w < kiv_stream_state_words_1; ++w) {
+    for (int b = 0; b < 8; ++b) bytes[8 * w + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+  }
+  return kiv_stream_fnv1a(bytes, sizeof bytes);
+}
+
+void kiv_stream_to_state(const kiv_stream& stream, unsigned long long* words) {
+  unsigned long long stream_words[kiv_stream_stream_words];
+  kiv_stream_to_stream_words(stream, stream_words);
+  for (int w = 1; w < 8; ++w) words[w] = stream_words[w];
   words[0] = kiv_stream_state_version;
+  words[8] = stream.substream;
+  words[9] = stream.position;
+  words[10] = kiv_stream_check_word(words);
+}
+
+void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* words) {
+  words[0] = kiv_stream_words_version;
   for (int w = 0; w < 3; ++w) {
     words[1 + w] = stream.seeds.v1[w];
     words[4 + w] = stream.seeds.v2[w];

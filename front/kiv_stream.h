@@ -5,12 +5,19 @@
 // host arithmetic, shared by every front.
 #pragma once
 
-constexpr unsigned long long kiv_stream_state_version = 1;
-// The public state: version, seed1 (3 words), seed2 (3), stream index,
-// substream, position.
-constexpr int kiv_stream_state_words = 10;
-// What a stream object keeps, in two parts. Its stream: the state's first
-// 8 words, then the stream's start state (6 words), so that moving to a
+#include <cstddef>
+
+// The public state, version 2: the version, seed1 (3 words), seed2 (3), the
+// stream index, the substream, the position, then a check word, the 64-bit
+// FNV-1a hash of the first 10 words as 80 little-endian bytes, so that an
+// edited or damaged State is refused. Version 1 is the first 10 words alone.
+constexpr unsigned long long kiv_stream_state_version = 2;
+constexpr int kiv_stream_state_words = 11;
+constexpr unsigned long long kiv_stream_state_version_1 = 1;
+constexpr int kiv_stream_state_words_1 = 10;
+// What a stream object keeps, in two parts, never saved: the object's
+// words' own version is 1. Its stream: the version, the seeds and the
+// stream index, then the stream's start state (6 words), so that moving to a
 // substream needs no long jump. Its place: the substream and the position,
 // the part that moves (a substream's start is 51 jumps at most from the
 // stream's start, made for each draw).
@@ -44,5 +51,13 @@ void kiv_stream_start(kiv_stream& stream);
 // Moves to position 0 of substream j of the same stream.
 void kiv_stream_move_to_substream(kiv_stream& stream, unsigned long long substream);
 
+constexpr unsigned long long kiv_stream_words_version = 1;
+
+// The 64-bit FNV-1a hash of `count` bytes.
+unsigned long long kiv_stream_fnv1a(const unsigned char* bytes, std::size_t count);
+// The check word of a State's first 10 words.
+unsigned long long kiv_stream_check_word(const unsigned long long* words);
+
+void kiv_stream_to_state(const kiv_stream& stream, unsigned long long* words);  // kiv_stream_state_words
 void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* words);  // kiv_stream_stream_words
 void kiv_stream_to_place_words(const kiv_stream& stream, unsigned long long* words);   // kiv_stream_place_words

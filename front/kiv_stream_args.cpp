@@ -104,14 +104,11 @@ bool state_vector(const unsigned long long* words, int first, kiv_stream_state_v
   return !kiv_stream_degenerate(state);
 }
 
-// The first 8 words of a state and of a stream's words: the version, the
-// seeds and the stream index.
+// The first 8 words of a state and of a stream's words: the version (checked
+// by the caller), the seeds and the stream index.
 bool decode_head(const unsigned long long* words, const char* what, kiv_stream& stream, kiv_stream_decoded& refusal) {
   std::string why;
-  if (words[0] != kiv_stream_state_version) {
-    why = "has format version " + std::to_string(words[0]) + "; this version reads version " +
-          std::to_string(kiv_stream_state_version);
-  } else if (!state_vector(words, 1, stream.seeds)) {
+  if (!state_vector(words, 1, stream.seeds)) {
     why = "holds seeds that are not reduced words of a usable generator state (words 2 to 7)";
   } else if (words[7] < 1 || words[7] > kiv_stream_last_index) {
     why = "holds a stream index outside 1 to 2^63";
@@ -134,11 +131,34 @@ bool decode_place(const unsigned long long* words, const char* what, kiv_stream&
   return true;
 }
 
-// A State row: the whole stream, its start states made anew.
+// A State row of version 2 (11 words, its check word matching) or 1 (10
+// words): the whole stream, its start states made anew.
 bool decode_state(const kiv_front_value& value, kiv_stream& stream, kiv_stream_decoded& refusal) {
-  const unsigned long long* words = uint64_words(value, kiv_stream_state_words, "State", refusal);
-  if (words == nullptr || !decode_head(words, "State", stream, refusal) ||
-      !decode_place(words + 8, "State", stream, refusal)) {
+  const bool shaped = value.value_class == kiv_front_class::uint64_class && !value.complex && !value.sparse &&
+                      value.data != nullptr &&
+                      (value.count == kiv_stream_state_words || value.count == kiv_stream_state_words_1);
+  if (!shaped) {
+    refusal = refuse("state", "State must be a uint64 vector of " + std::to_string(kiv_stream_state_words) +
+                                  " elements (or " + std::to_string(kiv_stream_state_words_1) +
+                                  ", a State of version 1); got " + std::to_string(value.count) +
+                                  " elements of class " + value.class_name);
+    return false;
+  }
+  const auto* words = static_cast<const unsigned long long*>(value.data);
+  const unsigned long long version =
+      value.count == kiv_stream_state_words ? kiv_stream_state_version : kiv_stream_state_version_1;
+  if (words[0] != version) {
+    refusal = refuse("state", "State has format version " + std::to_string(words[0]) + " in " +
+                                  std::to_string(value.count) + " words; this version reads version 2 in 11 words " +
+                                  "and version 1 in 10");
+    return false;
+  }
+  if (version == kiv_stream_state_version && words[10] != kiv_stream_check_word(words)) {
+    refusal = refuse("state", "the State's check word does not match: the State was changed or damaged after it "
+                              "was read");
+    return false;
+  }
+  if (!decode_head(words, "State", stream, refusal) || !decode_place(words + 8, "State", stream, refusal)) {
     return false;
   }
   const unsigned long long position = stream.position;
@@ -152,7 +172,13 @@ bool decode_kept(const kiv_front_value& stream_value, const kiv_front_value& pla
                  kiv_stream_decoded& refusal) {
   const char* what = "the stream's words";
   const unsigned long long* words = uint64_words(stream_value, kiv_stream_stream_words, what, refusal);
-  if (words == nullptr || !decode_head(words, what, stream, refusal)) return false;
+  if (words == nullptr) return false;
+  if (words[0] != kiv_stream_words_version) {
+    refusal = refuse("state", std::string(what) + " have format version " + std::to_string(words[0]) +
+                                  "; this version reads version " + std::to_string(kiv_stream_words_version));
+    return false;
+  }
+  if (!decode_head(words, what, stream, refusal)) return false;
   if (!state_vector(words, 8, stream.stream_start)) {
     refusal = refuse("state", std::string(what) + " hold a start state that is not made of reduced words of a usable "
                                                   "generator state");
@@ -381,9 +407,9 @@ bool operation_of(const std::string& name, kiv_stream_operation& operation) {
   static const struct {
     const char* name;
     o operation;
-  } names[] = {{"create", o::create},       {"state", o::state}, {"substream", o::substream},
-               {"position", o::position},   {"rand", o::rand},   {"randn", o::randn},
-               {"randi", o::randi}};
+  } names[] = {{"create", o::create},     {"state", o::state}, {"get_state", o::get_state},
+               {"substream", o::substream}, {"position", o::position}, {"rand", o::rand},
+               {"randn", o::randn},         {"randi", o::randi}};
   for (const auto& entry : names) {
     if (name == entry.name) {
       operation = entry.operation;
@@ -408,8 +434,8 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
   using o = kiv_stream_operation;
   kiv_stream_operation operation = o::create;
   if (inputs < 1 || !is_text(args[0]) || !operation_of(kiv_front_text(args[0]), operation)) {
-    return refuse("nargin", "the first input must name an operation: \"create\", \"state\", \"substream\", "
-                            "\"position\", \"rand\", \"randn\" or \"randi\"");
+    return refuse("nargin", "the first input must name an operation: \"create\", \"state\", \"get_state\", "
+                            "\"substream\", \"position\", \"rand\", \"randn\" or \"randi\"");
   }
   const bool draws = operation == o::rand || operation == o::randn || operation == o::randi;
   const int most_outputs = draws || operation == o::create || operation == o::state ? 2 : 1;
@@ -433,6 +459,10 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
     case o::state:
       if (inputs != 2) return nargin("a State vector", inputs - 1);
       if (!decode_state(args[1], stream, decoded)) return decoded;
+      break;
+    case o::get_state:
+      if (inputs != 3) return nargin("the stream's words and place", inputs - 1);
+      if (!decode_kept(args[1], args[2], stream, decoded)) return decoded;
       break;
     case o::substream:  // the place at the substream's start; nothing else to check
       if (inputs != 2) return nargin("a substream", inputs - 1);

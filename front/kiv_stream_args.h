@@ -2,6 +2,7 @@
 // every front. The class Kiv_stream calls it as
 //   [words, place] = f ("create", seed1, seed2, index, substream)
 //   [words, place] = f ("state", state)      a State row of any stream
+//   state = f ("get_state", words, place)    the stream's State row
 //   place = f ("substream", j)
 //   place = f ("position", place, p)
 //   [Y, place] = f ("rand" | "randn", words, place, sizes..., class...)
@@ -17,7 +18,7 @@
 #include "kiv_front_args.h"
 #include "kiv_stream.h"
 
-enum class kiv_stream_operation { create, state, substream, position, rand, randn, randi };
+enum class kiv_stream_operation { create, state, get_state, substream, position, rand, randn, randi };
 
 // A draw: the result's shape and class, and for randi the range.
 struct kiv_stream_draw {

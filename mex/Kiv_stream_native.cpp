@@ -26,6 +26,12 @@ mxArray* stream_words(const kiv_stream& stream) {
   return uint64_row(words, kiv_stream_stream_words);
 }
 
+mxArray* state_words(const kiv_stream& stream) {
+  unsigned long long words[kiv_stream_state_words];
+  kiv_stream_to_state(stream, words);
+  return uint64_row(words, kiv_stream_state_words);
+}
+
 mxArray* place_words(const kiv_stream& stream) {
   unsigned long long words[kiv_stream_place_words];
   kiv_stream_to_place_words(stream, words);
@@ -110,6 +116,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (operation == kiv_stream_operation::create || operation == kiv_stream_operation::state) {
     plhs[0] = stream_words(stream);
     if (nlhs > 1) plhs[1] = place_words(stream);
+    return;
+  }
+  if (operation == kiv_stream_operation::get_state) {
+    plhs[0] = state_words(stream);
     return;
   }
   if (operation == kiv_stream_operation::substream || operation == kiv_stream_operation::position) {

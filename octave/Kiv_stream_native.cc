@@ -24,6 +24,12 @@ octave_value stream_words(const kiv_stream& stream) {
   return uint64_row(words, kiv_stream_stream_words);
 }
 
+octave_value state_words(const kiv_stream& stream) {
+  unsigned long long words[kiv_stream_state_words];
+  kiv_stream_to_state(stream, words);
+  return uint64_row(words, kiv_stream_state_words);
+}
+
 octave_value place_words(const kiv_stream& stream) {
   unsigned long long words[kiv_stream_place_words];
   kiv_stream_to_place_words(stream, words);
@@ -121,6 +127,7 @@ DEFUN_DLD(Kiv_stream_native, args, nargout,
     }
     case kiv_stream_operation::create:
     case kiv_stream_operation::state: return ovl(stream_words(stream), place_words(stream));
+    case kiv_stream_operation::get_state: return ovl(state_words(stream));
     default: return ovl(place_words(stream));
   }
   return ovl(result, place_words(stream));

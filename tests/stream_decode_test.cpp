@@ -1,6 +1,8 @@
 // The stream objects' native calls, decoded without a MATLAB or Octave host.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdint>
 #include <vector>
 
@@ -133,6 +135,70 @@ TEST(StreamDecode, RandiRanges) {
   }
 }
 
+// Published FNV-1a 64-bit hashes (Fowler, Noll and Vo's test vectors).
+TEST(StreamState, TheCheckWordIsFnv1a64) {
+  const auto hash = [](const char* text) {
+    return kiv_stream_fnv1a(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
+  };
+  EXPECT_EQ(hash(""), 0xcbf29ce484222325ull);
+  EXPECT_EQ(hash("a"), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(hash("foobar"), 0x85944171f73967e8ull);
+}
+
+std::vector<std::uint64_t> state_of(const std::vector<argument>& kept) {
+  const kiv_stream_decoded decoded = decode({text("get_state"), kept[0], kept[1]}, 1);
+  EXPECT_TRUE(decoded.accepted) << decoded.refusal.message;
+  unsigned long long state[kiv_stream_state_words];
+  kiv_stream_to_state(decoded.stream, state);
+  return std::vector<std::uint64_t>(state, state + kiv_stream_state_words);
+}
+
+// A State of version 2: the ten words of version 1 with the version word 2,
+// then the FNV-1a hash of those ten as 80 little-endian bytes. Any change to
+// any word is refused; a State of version 1 (ten words) still loads.
+TEST(StreamState, AStateChecksItselfAndVersion1StillLoads) {
+  const std::uint64_t position = 0x0123456789abcdefull;
+  const std::vector<std::uint64_t> state = state_of({u64(created()), u64({77, position})});
+  const std::vector<std::uint64_t> words = created();
+  std::vector<std::uint64_t> expected(words.begin(), words.begin() + 8);
+  expected[0] = 2;
+  expected.insert(expected.end(), {77, position});
+  unsigned char bytes[80];
+  for (int w = 0; w < 10; ++w) {
+    for (int b = 0; b < 8; ++b) bytes[8 * w + b] = static_cast<unsigned char>(expected[w] >> (8 * b));
+  }
+  expected.push_back(kiv_stream_fnv1a(bytes, sizeof bytes));
+  EXPECT_EQ(state, expected);
+
+  const kiv_stream_decoded restored = decode({text("state"), u64(state)}, 2);
+  ASSERT_TRUE(restored.accepted) << restored.refusal.message;
+  EXPECT_EQ(words_of(restored.stream), words);
+  EXPECT_EQ(place_of(restored.stream), (std::vector<std::uint64_t>{77, position}));
+
+  for (int w = 0; w < kiv_stream_state_words; ++w) {
+    for (const std::uint64_t change : {std::uint64_t{1}, std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
+      std::vector<std::uint64_t> edited = state;
+      edited[w] ^= change;
+      const kiv_stream_decoded refused = decode({text("state"), u64(edited)}, 2);
+      ASSERT_FALSE(refused.accepted) << "word " << w;
+      EXPECT_STREQ(refused.refusal.mnemonic, "state");
+      const char* expected_text = w == 0 ? "format version" : "the State's check word does not match";
+      EXPECT_NE(refused.refusal.message.find(expected_text), std::string::npos)
+          << "word " << w << ": " << refused.refusal.message;
+    }
+  }
+
+  std::vector<std::uint64_t> version_1(state.begin(), state.begin() + 10);
+  version_1[0] = 1;
+  const kiv_stream_decoded old = decode({text("state"), u64(version_1)}, 2);
+  ASSERT_TRUE(old.accepted) << old.refusal.message;
+  EXPECT_EQ(words_of(old.stream), words);
+  EXPECT_EQ(place_of(old.stream), (std::vector<std::uint64_t>{77, position}));
+  std::vector<std::uint64_t> version_1_with_check = version_1;
+  version_1_with_check.push_back(state[10]);
+  EXPECT_FALSE(decode({text("state"), u64(version_1_with_check)}, 2).accepted) << "version 1 has ten words";
+}
+
 TEST(StreamDecode, Refusals) {
   struct refused_case {
     std::vector<argument> arguments;
@@ -170,8 +236,10 @@ TEST(StreamDecode, Refusals) {
       {{text("position"), u64({1, 0}), d(0.5)}, "position", "whole number"},
       {{text("position"), u64({0, 0}), d(5)}, "state", "substream outside 1 to 2^51"},
       {{text("position"), doubles({1, 0}), d(5)}, "state", "must be a uint64 vector of 2 elements"},
-      {{text("state"), doubles({1, 2, 3})}, "state", "must be a uint64 vector of 10 elements"},
-      {{text("state"), u64(bad_version)}, "state", "format version 2"},
+      {{text("state"), doubles({1, 2, 3})}, "state", "must be a uint64 vector of 11 elements (or 10"},
+      {{text("state"), u64(std::vector<std::uint64_t>(12, 1))}, "state", "must be a uint64 vector of 11"},
+      {{text("state"), u64(std::vector<std::uint64_t>(9, 1))}, "state", "must be a uint64 vector of 11"},
+      {{text("state"), u64(bad_version)}, "state", "format version 2 in 10 words"},
       {{text("state"), u64(unreduced)}, "state", "seeds"},
       {{text("state"), u64(bad_substream)}, "state", "substream"},
       {call("rand", {u64(zero_start), u64({1, 0})}, {}), "state", "start state"},

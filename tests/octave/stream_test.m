@@ -143,7 +143,8 @@ s.Substream = uint64 (2)^51;
 s.Position = uint64 (2)^63 + 11;
 state = s.State;
 assert (class (state), "uint64");
-assert (size (state), [1 10]);
+assert (size (state), [1 11]);
+assert (state(1), uint64 (2));
 file = [tempname() ".mat"];
 save ("-binary", file, "state");
 clear state
@@ -155,6 +156,24 @@ assert ([t.StreamIndex t.Position], [s.StreamIndex s.Position]);
 assert (t.Seed1, s.Seed1);
 assert (randn (t, 3, 5), randn (s, 3, 5));
 assert (t.State, s.State);
+
+## States of version 1, written by an earlier release, load and continue as they did then.
+data = fullfile (fileparts (mfilename ("fullpath")), "..", "data", "stream_states_v1.txt");
+lines = strsplit (strtrim (fileread (data)), "\n");
+lines = lines(! strncmp (lines, "#", 1));
+for k = 1:numel (lines)
+  parts = strsplit (lines{k}, "|");
+  hex = strsplit (strtrim (parts{1}), " ");
+  old = bitshift (uint64 (hex2dec (cellfun (@(w) w(1:8), hex, "uniformoutput", false))), 32)' ...
+        + uint64 (hex2dec (cellfun (@(w) w(9:16), hex, "uniformoutput", false)))';
+  t = Kiv_stream ();
+  t.State = old;
+  bits = hex2num (strsplit (strtrim (parts{2}), " "), "double");
+  assert (typecast (rand (t, 1, 4), "uint64"), typecast (bits(:)', "uint64"));
+  assert (randi (t, [-5 5], 1, 3), sscanf (parts{3}, "%d")');
+  t.State = old;
+  assert (t.State(1:10), [uint64(2) old(2:10)]);
+endfor
 
 ## Refusals: each under its identifier, the stream unchanged.
 s = Kiv_stream (s1, s2, "Substream", 3);
@@ -183,6 +202,8 @@ refusals = {
   assign("State", [1 2 3]), "Kiv_stream:state";
   assign("State", uint64 ([2 1 2 3 4 5 6 1 1 0])), "Kiv_stream:state";
   assign("State", uint64 ([1 0 0 0 4 5 6 1 1 0])), "Kiv_stream:state";
+  assign("State", s.State + uint64 ([0 0 0 0 0 0 0 0 0 1 0])), "Kiv_stream:state";
+  assign("State", s.State(1:10)), "Kiv_stream:state";
 };
 for k = 1:rows (refusals)
   check_unchanged (s, refusals{k, :});
