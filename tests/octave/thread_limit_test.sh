@@ -1,11 +1,11 @@
 #!/bin/bash
-# thread_limit_test.sh <octave-cli> <folder of the functions and Kiv_stream>
+# thread_limit_test.sh <octave-cli> <folder of the functions and Kiv_stream> <the engine's library>
 # Under a limit on the user's processes that leaves no room for a worker
 # thread, the functions and a stream's draws still give their values, on
 # the calling thread. Root is not held to the limit, so as root the test
-# runs as nobody; exits 77 (skipped) when nobody cannot read the folder.
-set -u
-octave=$1 folder=$2
+# runs as nobody, on copies of the files in a folder that nobody can read.
+set -eu
+octave=$1 folder=$2 engine=$3
 run() {
   if [ "$(id -u)" = 0 ]; then
     setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp "$@"
@@ -13,13 +13,15 @@ run() {
     "$@"
   fi
 }
-if ! run test -r "$folder/Kiv_stream.m"; then
-  echo "skipped: the user nobody cannot read $folder"
-  exit 77
-fi
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+chmod 755 "$copy"
+cp "$engine" "$folder"/*.m "$copy"/
+cp "$folder"/*.oct "$copy"/ 2>/dev/null || cp "$folder"/*.mex "$copy"/
+chmod -R a+rX "$copy"
 # The limit counts every thread of the user's processes; OpenBLAS would
 # start one per core at Octave's start.
-run env OPENBLAS_NUM_THREADS=1 KIV_DIR="$folder" bash -c "ulimit -u 2 && exec \"$octave\" -q --no-gui --eval '
+run env OPENBLAS_NUM_THREADS=1 LD_LIBRARY_PATH="$copy" KIV_DIR="$copy" bash -c "ulimit -u 2 && exec \"$octave\" -q --no-gui --eval '
   addpath (getenv (\"KIV_DIR\"));
   s = Kiv_stream ();
   x = rand (s, 1000);
