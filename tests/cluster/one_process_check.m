@@ -46,8 +46,9 @@ whole = Kiv_uniform_double (m, n * tasks, part.seed1, part.seed2, 0);
 assert (sort (pieces), sort (whole(:)));
 printf ("the offsets job's pieces hold the values of one long call\n");
 
-% The combining step refuses parts that share a substream or a digest, or
-% whose seeds differ, naming the tasks.
+% The combining step refuses the job's own parts altered to share a
+% substream or a digest, or to differ in their seeds, naming the files
+% (combine_test.m holds every refusal).
 function expect_refusal (examples, folder, parts, change, expected)
   altered = [folder "_altered"];
   mkdir (altered);
@@ -67,9 +68,9 @@ endfunction
 folder = fullfile (output, "stream");
 parts = arrayfun (@(i) load (fullfile (folder, sprintf ("part-%d.txt", i))).part, 0:tasks - 1, "UniformOutput", false);
 same_substream = @(p) setfield (p, "substream", merge (p.index == 3, 1, p.substream));
-expect_refusal (examples, folder, parts, same_substream, "tasks 0 and 3 share a substream");
+expect_refusal (examples, folder, parts, same_substream, "part-0.txt and part-3.txt draw from the same substream 1");
 copy_digest = @(p) setfield (p, "digest", merge (p.index == 2, parts{2}.digest, p.digest));
-expect_refusal (examples, folder, parts, copy_digest, "tasks 1 and 2 share the digest of their values");
+expect_refusal (examples, folder, parts, copy_digest, "part-1.txt and part-2.txt hold the digest of the same values");
 other_seeds = @(p) setfield (p, "seed1", merge (p.index == 3, [7 8 9], p.seed1));
-expect_refusal (examples, folder, parts, other_seeds, "task 3 has other seeds than task 0");
+expect_refusal (examples, folder, parts, other_seeds, "part-0.txt and part-3.txt disagree on seed1");
 printf ("the combining step refuses shared substreams, shared digests and other seeds\n");
