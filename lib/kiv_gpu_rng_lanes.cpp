@@ -23,6 +23,7 @@
 #include "kiv_lanes_targets.h"  // before Highway's headers
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "cpu_cuda/lane_blocks.h"
@@ -130,6 +131,33 @@ void start_states(const mrg32k3a_lane_launch& launch, unsigned int first, int co
 // skip-ahead, costs.
 constexpr long long mrg32k3a_min_run_values = 1024;
 
+// Start words at or above their moduli (seeds as given, at offset 0) reach
+// only thread 0 of block 0 unchanged: every other thread starts from a
+// skip-ahead, whose residues are reduced. The one-thread kernels' step runs
+// such words in 32-bit arithmetic, where m - v wraps; the lanes, 64 bits
+// wide, start from reduced words. So that both give the same values, that
+// one thread is drawn again as the one-thread kernel draws it.
+bool mrg32k3a_start_unreduced() {
+  for (int w = 0; w < 3; ++w) {
+    if (mrg32k3a_v1[w] >= mrg32k3a_m1 || mrg32k3a_v2[w] >= mrg32k3a_m2) return true;
+  }
+  return false;
+}
+
+template <distribution_types D, typename T>
+void mrg32k3a_redraw_first_thread(int threads, int np, long long N, bool staged, T* d_P) {
+  unsigned int v1[3];
+  unsigned int v2[3];
+  mrg32k3a_position(np, 0, v1, v2);
+  T spare = static_cast<T>(NAN);
+  for (int k = 0; k < np; ++k) {
+    const T value = mrg32k3a_draw<D, T>(v1, v2, spare);
+    const long long element = staged ? k : 1ll * k * threads;
+    if (staged && element >= N) break;
+    d_P[element] = value;
+  }
+}
+
 template <distribution_types D, typename T>
 void kiv_lanes_launch(int nb, int threads, int np, long long N, bool staged, T* d_P) {
   std::lock_guard<std::mutex> jumps_in_use(mrg32k3a_jumps_mutex);
@@ -153,8 +181,12 @@ void kiv_lanes_launch(int nb, int threads, int np, long long N, bool staged, T* 
   const long long part_values = block_values / parts;
   const auto min_parts_per_run =
       static_cast<unsigned long long>((mrg32k3a_min_run_values + part_values - 1) / part_values);
-  cpu_cuda::launch_lane_blocks(body, &launch, dim3(static_cast<unsigned int>(nb)),
-                               dim3(static_cast<unsigned int>(threads)), parts, min_parts_per_run);
+  const cudaError_t launched = cpu_cuda::launch_lane_blocks(body, &launch, dim3(static_cast<unsigned int>(nb)),
+                                                            dim3(static_cast<unsigned int>(threads)), parts,
+                                                            min_parts_per_run);
+  if (launched == cudaSuccess && writes && mrg32k3a_start_unreduced()) {
+    mrg32k3a_redraw_first_thread<D, T>(threads, np, N, staged, d_P);
+  }
 }
 
 #define KIV_LANES_INSTANCES(D)                                                        \

@@ -257,6 +257,61 @@ TEST(Lanes, DirectBlocksOfOneThread) {
   check_blocks_of_one_thread<NORMAL>();
 }
 
+// Seed words at or above their moduli, used as given at offset 0: thread 0
+// steps from them in the specified 32-bit arithmetic, every other thread
+// from its skip-ahead (exact residues). Both paths give those values, in
+// both layouts; at another offset every thread starts from residues.
+TEST(Lanes, SeedWordsAboveTheModuliGiveTheSpecifiedValuesOnBothPaths) {
+  const unsigned int seeds[][2][3] = {{{4294967092u, 2, 3}, {4294944450u, 5, 6}},
+                                      {{4294967295u, 4294967295u, 4294967295u}, {4294967295u, 4294944443u, 0}},
+                                      {{mrg32k3a_m1, 0, 1}, {1, 2, mrg32k3a_m2}}};
+  const lane_case shapes[] = {{4, 64, 4}, {3, 65, 20}, {2, 1, 2047}, {256, 64, 1}};
+  for (const auto& seed : seeds) {
+    for (const unsigned long long offset : {0ull, 5ull}) {
+      for (const lane_case& c : shapes) {
+        const bool staged = c.nt == 1;
+        const int threads = staged ? 64 : c.nt;
+        const int np = staged ? ((c.np - 1) / 1024 + 1) * 16 : c.np;
+        const std::size_t count = staged ? static_cast<std::size_t>(c.nb) * c.np : elements(c);
+        std::vector<double> expected(count, -1);
+        for (int b = 0; b < c.nb; ++b) {
+          for (int t = 0; t < threads; ++t) {
+            const unsigned long long start = offset + 1ull * (b * threads + t) * np;
+            std::uint32_t v1[3] = {seed[0][0], seed[0][1], seed[0][2]}, v2[3] = {seed[1][0], seed[1][1], seed[1][2]};
+            if (start != 0) {
+              const ref::state s = ref::advance(ref::from_seeds(seed[0], seed[1]), start);
+              for (int w = 0; w < 3; ++w) {
+                v1[w] = static_cast<std::uint32_t>(s.v1[w]);
+                v2[w] = static_cast<std::uint32_t>(s.v2[w]);
+              }
+            }
+            for (int k = 0; k < np; ++k) {
+              const double value = ref::uniform_double(ref::specified_step(v1, v2));
+              const std::size_t element = staged ? static_cast<std::size_t>(b) * threads * np + k * threads + t
+                                                 : static_cast<std::size_t>(b) * threads * np + k * threads + t;
+              const std::size_t position = static_cast<std::size_t>(start - offset) + k;
+              if (staged && position < count) expected[position] = value;
+              if (!staged) expected[element] = value;
+            }
+          }
+        }
+        for (const bool lanes : {true, false}) {
+          unsigned int s1[3] = {seed[0][0], seed[0][1], seed[0][2]}, s2[3] = {seed[1][0], seed[1][1], seed[1][2]};
+          kiv_gpu_mrg32k3a_init(s1, s2, offset);
+          cpu_cuda::testing::set_lanes(lanes);
+          device_buffer<double> out(elements(c));
+          kiv_gpu_mrg32k3a_uniform<double>(c.nb, c.nt, c.np, out.get());
+          cpu_cuda::testing::set_lanes(true);
+          std::vector<double> got = out.download();
+          got.resize(count);
+          EXPECT_EQ(got, expected) << (lanes ? "lanes" : "one thread at a time") << ", seed1 word " << seed[0][0]
+                                   << ", offset " << offset << ", shape " << c.nb << "x" << c.nt << "x" << c.np;
+        }
+      }
+    }
+  }
+}
+
 TEST(Lanes, MoreThanOneInstructionSetIsTried) {
   // Every build targets at least its baseline and one vector set.
   EXPECT_GE(hwy::SupportedAndGeneratedTargets().size(), 2u);

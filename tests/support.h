@@ -93,6 +93,32 @@ inline std::uint32_t step(state& s) {
   return static_cast<std::uint32_t>(p1 > p2 ? p1 - p2 : p1 - p2 + static_cast<std::int64_t>(m1));
 }
 
+// One step as the kernels specify it, in unsigned 32-bit words: the same as
+// `step` for words below their moduli, and defined for any words (m - v
+// wraps modulo 2^32), as seeds used as given at offset 0 reach it.
+inline std::uint32_t specified_step(std::uint32_t* v1, std::uint32_t* v2) {
+  const std::uint32_t w1 = static_cast<std::uint32_t>(m1) - v1[0];
+  const std::uint64_t V1 = 1403580ull * v1[1] + 810728ull * w1;
+  const std::uint32_t lo1 = static_cast<std::uint32_t>(V1), hi1 = static_cast<std::uint32_t>(V1 >> 32);
+  std::uint32_t p1 = lo1 + 209u * hi1;
+  if (p1 < lo1 || p1 > 4294967086u) p1 += 209u;
+  const std::uint32_t w2 = static_cast<std::uint32_t>(m2) - v2[0];
+  const std::uint64_t V2 = 527612ull * v2[2] + 1370589ull * w2;
+  const std::uint64_t W2 = (V2 & 0xffffffffull) + 22853ull * (V2 >> 32);
+  const std::uint32_t lo2 = static_cast<std::uint32_t>(W2), hi2 = static_cast<std::uint32_t>(W2 >> 32);
+  std::uint32_t p2 = lo2 + 22853u * hi2;
+  if (p2 < lo2 || p2 > 4294944442u) p2 += 22853u;
+  v1[0] = v1[1];
+  v1[1] = v1[2];
+  v1[2] = p1;
+  v2[0] = v2[1];
+  v2[1] = v2[2];
+  v2[2] = p2;
+  std::uint32_t z = p1 - p2;
+  if (p1 <= p2) z -= 209u;
+  return z;
+}
+
 // Combined outputs of sequence positions 0 .. count - 1 from a state.
 inline std::vector<std::uint32_t> sequence(state s, std::size_t count) {
   std::vector<std::uint32_t> z(count);
