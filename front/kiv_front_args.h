@@ -71,7 +71,8 @@ struct kiv_front_stop {
 // a refusal with a null mnemonic on success, otherwise the engine's failure
 // (kiv_front_engine_refusal); nothing is left allocated either way.
 template <typename T>
-kiv_front_refusal kiv_front_generate(const kiv_front_request& request, int distribution, T* result);
+kiv_front_refusal kiv_front_generate(const kiv_front_request& request, int distribution, T* result,
+                                     const kiv_front_stop& stop = {});
 
 // An engine's status as a refusal: `outOfMemory`, `device`, `setting` (a
 // malformed setting of the environment), `interrupted`; null when done.

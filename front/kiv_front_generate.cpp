@@ -29,7 +29,8 @@ kiv_front_refusal kiv_front_engine_refusal(const kiv_engine_status& status) {
 }
 
 template <typename T>
-kiv_front_refusal kiv_front_generate(const kiv_front_request& request, int distribution, T* result) {
+kiv_front_refusal kiv_front_generate(const kiv_front_request& request, int distribution, T* result,
+                                     const kiv_front_stop& stop) {
   kiv_engine_plan plan{};
   for (int w = 0; w < 3; ++w) {
     plan.seed1[w] = request.seed1[w];
@@ -42,10 +43,12 @@ kiv_front_refusal kiv_front_generate(const kiv_front_request& request, int distr
   plan.nb = kiv_front_blocks;
   plan.nt = kiv_front_threads;
   plan.np = request.np;
+  plan.stop_requested = stop.requested;
+  plan.stop_context = stop.context;
   kiv_engine_status status;
   kiv_engine_fill(&plan, result, &status);
   return kiv_front_engine_refusal(status);
 }
 
-template kiv_front_refusal kiv_front_generate<float>(const kiv_front_request&, int, float*);
-template kiv_front_refusal kiv_front_generate<double>(const kiv_front_request&, int, double*);
+template kiv_front_refusal kiv_front_generate<float>(const kiv_front_request&, int, float*, const kiv_front_stop&);
+template kiv_front_refusal kiv_front_generate<double>(const kiv_front_request&, int, double*, const kiv_front_stop&);

@@ -44,6 +44,7 @@ function(kiv_help_text name distribution type out)
   else()
     set(KIV_WHERE "The values are made on all CPU cores of this machine: this is the\nCPU build (the CUDA build makes them on an NVIDIA GPU).")
   endif()
+  string(APPEND KIV_WHERE "\nCtrl-C stops a long call between pieces of it in the native Octave\nfunctions (the package); a MEX call (MATLAB, build/mex) runs to its end\nfirst.")
   # The releases tried are the README's "Platforms" table.
   string(APPEND KIV_WHERE "\nkiv_gpu_rng ${PROJECT_VERSION}, for GNU Octave 7 and newer: tried with Octave\n7.3, 9.4 and 11.3 on Debian 12, 13 and unstable (README, \"Platforms\").")
   set(KIV_NAME ${name})

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "kiv_engine_core.h"
 #include "kiv_engine_host_copy.h"
@@ -111,10 +112,18 @@ kiv_engine_outcome launch_failure(cudaError_t error) {
   return failure;
 }
 
+bool stop_requested(const kiv_engine_plan& plan) {
+  return plan.stop_requested != nullptr && plan.stop_requested(plan.stop_context) != 0;
+}
+
+kiv_engine_outcome interrupted() { return {KIV_ENGINE_INTERRUPTED, "interrupted"}; }
+
+// The launches of a piece, one after the other; a stop is asked between them.
 template <distribution_types D, typename T>
 kiv_engine_outcome run(const kiv_engine_plan& plan, const launch_step* steps, int count, void* device) {
   for (int k = 0; k < count; ++k) {
     const launch_step& step = steps[k];
+    if (k > 0 && stop_requested(plan)) return interrupted();
     if (step.nb == 0 || step.np == 0) continue;
     unsigned int v1[3] = {plan.seed1[0], plan.seed1[1], plan.seed1[2]};
     unsigned int v2[3] = {plan.seed2[0], plan.seed2[1], plan.seed2[2]};
@@ -185,12 +194,6 @@ kiv_engine_outcome fill(bool in_place, std::size_t bytes, void* result, const pi
   return outcome;
 }
 
-bool stop_requested(const kiv_engine_plan& plan) {
-  return plan.stop_requested != nullptr && plan.stop_requested(plan.stop_context) != 0;
-}
-
-kiv_engine_outcome interrupted() { return {KIV_ENGINE_INTERRUPTED, "interrupted"}; }
-
 // Positions offset .. offset + values - 1 in pieces. Each piece: whole blocks
 // of a size that keeps enough blocks for every worker, then whole blocks of
 // 1024, then one block for the rest. Every launch starts an even number of
@@ -221,6 +224,24 @@ kiv_engine_outcome fill_sequence(const kiv_engine_plan& plan, run_function run, 
 }
 
 kiv_engine_outcome fill_plan(const kiv_engine_plan& plan, void* result);
+
+// A direct fill in one launch, or, when it may be stopped, in launches of
+// whole blocks of about a sequence piece's values each (thread t of block b
+// starts at (b*nt + t)*np either way), so that the stop is asked between
+// them.
+std::vector<launch_step> direct_steps(const kiv_engine_plan& plan, std::size_t values) {
+  if (plan.stop_requested == nullptr || values <= in_place_piece) {
+    return {launch_step{plan.offset, plan.nb, plan.nt, plan.np, 0}};
+  }
+  const std::size_t block_values = values / static_cast<std::size_t>(plan.nb);
+  const std::size_t blocks_per_step = std::max<std::size_t>(1, in_place_piece / block_values);
+  std::vector<launch_step> steps;
+  for (std::size_t b = 0; b < static_cast<std::size_t>(plan.nb); b += blocks_per_step) {
+    const std::size_t blocks = std::min(blocks_per_step, static_cast<std::size_t>(plan.nb) - b);
+    steps.push_back({plan.offset + b * block_values, static_cast<int>(blocks), plan.nt, plan.np, b * block_values});
+  }
+  return steps;
+}
 
 // The combined outputs of a plan from the uniform doubles of the same plan:
 // the sequence layout a piece at a time, the direct layout whole.
@@ -259,8 +280,9 @@ kiv_engine_outcome fill_plan(const kiv_engine_plan& plan, void* result) {
                                                             : run_for<double>(plan.distribution);
   std::lock_guard<std::mutex> lock(kiv_engine_lock());
   if (plan.layout == KIV_ENGINE_SEQUENCE) return fill_sequence(plan, run, values, static_cast<char*>(result));
-  const launch_step step{plan.offset, plan.nb, plan.nt, plan.np, 0};
-  return fill(works_in_host_memory(), values * element_bytes(plan.element), result, piece{&plan, run, &step, 1});
+  const std::vector<launch_step> steps = direct_steps(plan, values);
+  return fill(works_in_host_memory(), values * element_bytes(plan.element), result,
+              piece{&plan, run, steps.data(), static_cast<int>(steps.size())});
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ octave_value_list kiv_octave_function(const char* function, int distribution, bo
   if (pairs) warn_of_shared_positions(function, request);
 
   auto buffer = kiv_octave_result_buffer<T>(function, static_cast<std::size_t>(1LL * request.m * request.n));
-  const kiv_front_refusal failure = kiv_front_generate<T>(request, distribution, buffer.get());
-  if (failure.mnemonic != nullptr) kiv_octave_raise(function, failure);  // the buffer goes with the unwinding
+  kiv_octave_interrupt interrupt;
+  const kiv_front_refusal failure = kiv_front_generate<T>(request, distribution, buffer.get(), interrupt.stop());
+  if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);  // the buffer goes with the unwinding
 
   const Array<T> owner(buffer.release(), dim_vector(request.m, request.n));
   return octave_value(typename result_array<T>::type(owner));

@@ -180,6 +180,33 @@ TEST(EngineFill, PlansItCannotFillAreRefusedWithoutTouchingTheResult) {
 
 int stop_now(void*) { return 1; }
 
+// Counts the polls and asks to stop at the poll numbered by the context's
+// second word (0: never).
+int stop_at(void* context) {
+  auto* polls = static_cast<int*>(context);
+  return ++polls[0] == polls[1];
+}
+
+// A direct fill that may be stopped runs in launches of whole blocks and
+// gives the values of one launch; a stop between them ends it.
+TEST(EngineFill, AStoppableDirectFillGivesTheSameValuesInPieces) {
+  const int np = (1 << 26) / 16384 + 2;  // just over one piece of values
+  const std::size_t values = std::size_t{16384} * np;
+  const kiv_engine_plan whole = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT, 12345, np);
+  const std::vector<float> expected = fill<float>(whole, values);
+  kiv_engine_plan in_pieces = whole;
+  int polls[2] = {0, 0};
+  in_pieces.stop_requested = &stop_at;
+  in_pieces.stop_context = polls;
+  EXPECT_EQ(fill<float>(in_pieces, values), expected);
+  EXPECT_GE(polls[0], 2) << "asked before the fill and between its launches";
+  polls[0] = 0;
+  polls[1] = 2;  // before the fill: go on; between the first two launches: stop
+  std::vector<float> result(values);
+  kiv_engine_status status;
+  EXPECT_EQ(kiv_engine_fill(&in_pieces, result.data(), &status), KIV_ENGINE_INTERRUPTED);
+}
+
 TEST(EngineFill, AFillThatIsAskedToStopReportsAnInterrupt) {
   kiv_engine_plan plan = sequence_plan(KIV_ENGINE_UNIFORM, 0, 4096);
   plan.stop_requested = &stop_now;
