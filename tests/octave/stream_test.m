@@ -94,6 +94,36 @@ assert (Y, lo + mod (accepted(1:2000), w)');
 assert (double (s.Position), find (r < floor (m1 / w) * w, 2000)(end));
 assert (randi (Kiv_stream (), 6, 1, 5), mod (mrg32k3a_reference ([12345 12345 12345], [12345 12345 12345], 5) - 1, 6)' + 1);
 
+## randi at the rejection limit itself: r = z - 1 is taken up to floor (m1 / w) * w - 1 and no
+## further. Each seed1 makes the first output z the given value with seed2 = [0 0 1]
+## (z = 1403580 x - 527612 mod m1 for seed1 [0 x 0]), as the reference confirms.
+edges = {  % width, imin, class, first output z, seed1's middle word, taken
+  2^31 + 1, -2^30, "double", 2147483649, 72575758, true;
+  2^31 + 1, -2^30, "double", 2147483650, 3819792098, false;
+  256, -128, "int8", 4294967040, 4147673566, true;
+  256, -128, "int8", 4294967041, 3599922819, false;
+  65536, 0, "uint16", 4294901760, 1420471364, true;
+  65536, 0, "uint16", 4294901761, 872720617, false;
+  m1, 0, "double", m1, 4173190979, true;
+  m1 - 1, 0, "uint32", m1, 4173190979, false;
+};
+for k = 1:rows (edges)
+  [w, lo, cls, first, x, taken] = edges{k, :};
+  seed1 = [0 x 0];
+  seed2 = [0 0 1];
+  z = stream_reference (seed1, seed2, 1, 1, 0, 50);
+  assert (z(1), first);
+  r = z - 1;
+  limit = floor (m1 / w) * w - 1;
+  assert (r(1) <= limit, taken);
+  at = find (r <= limit, 1);
+  s = Kiv_stream (seed1, seed2);
+  y = randi (s, [lo, lo + w - 1], 1, 1, cls);
+  assert (class (y), cls);
+  assert (double (y) == lo + mod (r(at), w), "width %d, z %d: got %d", w, first, double (y));
+  assert (double (s.Position), at);
+endfor
+
 ## The five-argument functions' values, in sequence order instead of over threads.
 s = Kiv_stream (s1, s2);
 s.Position = 1e6;
