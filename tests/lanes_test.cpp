@@ -261,55 +261,94 @@ TEST(Lanes, DirectBlocksOfOneThread) {
 // steps from them in the specified 32-bit arithmetic, every other thread
 // from its skip-ahead (exact residues). Both paths give those values, in
 // both layouts; at another offset every thread starts from residues.
-TEST(Lanes, SeedWordsAboveTheModuliGiveTheSpecifiedValuesOnBothPaths) {
-  const unsigned int seeds[][2][3] = {{{4294967092u, 2, 3}, {4294944450u, 5, 6}},
-                                      {{4294967295u, 4294967295u, 4294967295u}, {4294967295u, 4294944443u, 0}},
-                                      {{mrg32k3a_m1, 0, 1}, {1, 2, mrg32k3a_m2}}};
-  const lane_case shapes[] = {{4, 64, 4}, {3, 65, 20}, {2, 1, 2047}, {256, 64, 1}};
-  for (const auto& seed : seeds) {
-    for (const unsigned long long offset : {0ull, 5ull}) {
-      for (const lane_case& c : shapes) {
-        const bool staged = c.nt == 1;
-        const int threads = staged ? 64 : c.nt;
-        const int np = staged ? ((c.np - 1) / 1024 + 1) * 16 : c.np;
-        const std::size_t count = staged ? static_cast<std::size_t>(c.nb) * c.np : elements(c);
-        std::vector<double> expected(count, -1);
-        for (int b = 0; b < c.nb; ++b) {
-          for (int t = 0; t < threads; ++t) {
-            const unsigned long long start = offset + 1ull * (b * threads + t) * np;
-            std::uint32_t v1[3] = {seed[0][0], seed[0][1], seed[0][2]}, v2[3] = {seed[1][0], seed[1][1], seed[1][2]};
-            if (start != 0) {
-              const ref::state s = ref::advance(ref::from_seeds(seed[0], seed[1]), start);
-              for (int w = 0; w < 3; ++w) {
-                v1[w] = static_cast<std::uint32_t>(s.v1[w]);
-                v2[w] = static_cast<std::uint32_t>(s.v2[w]);
-              }
-            }
-            for (int k = 0; k < np; ++k) {
-              const double value = ref::uniform_double(ref::specified_step(v1, v2));
-              const std::size_t element = staged ? static_cast<std::size_t>(b) * threads * np + k * threads + t
-                                                 : static_cast<std::size_t>(b) * threads * np + k * threads + t;
-              const std::size_t position = static_cast<std::size_t>(start - offset) + k;
-              if (staged && position < count) expected[position] = value;
-              if (!staged) expected[element] = value;
-            }
-          }
+struct raw_seeds {
+  unsigned int seed1[3], seed2[3];
+};
+const raw_seeds unreduced_seeds[] = {{{4294967092u, 2, 3}, {4294944450u, 5, 6}},
+                                     {{4294967295u, 4294967295u, 4294967295u}, {4294967295u, 4294944443u, 0}},
+                                     {{mrg32k3a_m1, 0, 1}, {1, 2, mrg32k3a_m2}}};
+const lane_case unreduced_shapes[] = {{4, 64, 4}, {3, 65, 20}, {2, 1, 2047}, {256, 64, 1}};
+
+// The launch's values as the step-by-step recurrence gives them; uniform.
+template <typename T>
+std::vector<T> specified_uniforms(const raw_seeds& seed, unsigned long long offset, const lane_case& c) {
+  const bool staged = c.nt == 1;
+  const int threads = staged ? 64 : c.nt;
+  const int np = staged ? ((c.np - 1) / 1024 + 1) * 16 : c.np;
+  const std::size_t count = staged ? static_cast<std::size_t>(c.nb) * c.np : elements(c);
+  std::vector<T> expected(count);
+  for (int b = 0; b < c.nb; ++b) {
+    for (int t = 0; t < threads; ++t) {
+      const unsigned long long start = offset + 1ull * (b * threads + t) * np;
+      std::uint32_t v1[3] = {seed.seed1[0], seed.seed1[1], seed.seed1[2]};
+      std::uint32_t v2[3] = {seed.seed2[0], seed.seed2[1], seed.seed2[2]};
+      if (start != 0) {
+        const ref::state s = ref::advance(ref::from_seeds(seed.seed1, seed.seed2), start);
+        for (int w = 0; w < 3; ++w) {
+          v1[w] = static_cast<std::uint32_t>(s.v1[w]);
+          v2[w] = static_cast<std::uint32_t>(s.v2[w]);
         }
-        for (const bool lanes : {true, false}) {
-          unsigned int s1[3] = {seed[0][0], seed[0][1], seed[0][2]}, s2[3] = {seed[1][0], seed[1][1], seed[1][2]};
-          kiv_gpu_mrg32k3a_init(s1, s2, offset);
-          cpu_cuda::testing::set_lanes(lanes);
-          device_buffer<double> out(elements(c));
-          kiv_gpu_mrg32k3a_uniform<double>(c.nb, c.nt, c.np, out.get());
-          cpu_cuda::testing::set_lanes(true);
-          std::vector<double> got = out.download();
-          got.resize(count);
-          EXPECT_EQ(got, expected) << (lanes ? "lanes" : "one thread at a time") << ", seed1 word " << seed[0][0]
-                                   << ", offset " << offset << ", shape " << c.nb << "x" << c.nt << "x" << c.np;
+      }
+      for (int k = 0; k < np; ++k) {
+        const std::uint32_t z = ref::specified_step(v1, v2);
+        const T value = sizeof(T) == sizeof(double) ? static_cast<T>(ref::uniform_double(z))
+                                                    : static_cast<T>(ref::uniform_float(z));
+        const std::size_t position = static_cast<std::size_t>(start - offset) + k;
+        if (!staged) expected[static_cast<std::size_t>(b) * threads * np + k * threads + t] = value;
+        if (staged && position < count) expected[position] = value;
+      }
+    }
+  }
+  return expected;
+}
+
+template <typename T>
+std::vector<T> launch_from(distribution_types distribution, const raw_seeds& seed, unsigned long long offset,
+                           const lane_case& c, bool lanes) {
+  unsigned int s1[3] = {seed.seed1[0], seed.seed1[1], seed.seed1[2]};
+  unsigned int s2[3] = {seed.seed2[0], seed.seed2[1], seed.seed2[2]};
+  kiv_gpu_mrg32k3a_init(s1, s2, offset);
+  cpu_cuda::testing::set_lanes(lanes);
+  device_buffer<T> out(elements(c));
+  if (distribution == UNIFORM) kiv_gpu_mrg32k3a_uniform<T>(c.nb, c.nt, c.np, out.get());
+  if (distribution == EXPONENTIAL) kiv_gpu_mrg32k3a_exponential<T>(c.nb, c.nt, c.np, out.get());
+  if (distribution == NORMAL) kiv_gpu_mrg32k3a_normal<T>(c.nb, c.nt, c.np, out.get());
+  cpu_cuda::testing::set_lanes(true);
+  std::vector<T> got = out.download();
+  if (c.nt == 1) got.resize(static_cast<std::size_t>(c.nb) * c.np);
+  return got;
+}
+
+// Uniform values equal the recurrence on both paths; exponential and normal
+// ones are within max_ulps between the paths, as for any seed.
+template <typename T>
+void check_unreduced_seeds() {
+  for (const raw_seeds& seed : unreduced_seeds) {
+    for (const unsigned long long offset : {0ull, 5ull}) {
+      for (const lane_case& c : unreduced_shapes) {
+        const std::string where = std::to_string(sizeof(T) * 8) + "-bit, seed1 word " +
+                                  std::to_string(seed.seed1[0]) + ", offset " + std::to_string(offset) +
+                                  ", shape " + std::to_string(c.nb) + "x" + std::to_string(c.nt) + "x" +
+                                  std::to_string(c.np);
+        const std::vector<T> expected = specified_uniforms<T>(seed, offset, c);
+        EXPECT_EQ(launch_from<T>(UNIFORM, seed, offset, c, true), expected) << "lanes, " << where;
+        EXPECT_EQ(launch_from<T>(UNIFORM, seed, offset, c, false), expected) << "one thread at a time, " << where;
+        for (const distribution_types distribution : {EXPONENTIAL, NORMAL}) {
+          const std::vector<T> lanes = launch_from<T>(distribution, seed, offset, c, true);
+          const std::vector<T> one_thread = launch_from<T>(distribution, seed, offset, c, false);
+          ASSERT_EQ(lanes.size(), one_thread.size());
+          double largest = 0;
+          for (std::size_t i = 0; i < lanes.size(); ++i) largest = std::max(largest, ref::ulps_apart(lanes[i], one_thread[i]));
+          EXPECT_LE(largest, max_ulps) << "distribution " << distribution << ", " << where;
         }
       }
     }
   }
+}
+
+TEST(Lanes, SeedWordsAboveTheModuliGiveTheSpecifiedValuesOnBothPaths) {
+  check_unreduced_seeds<double>();
+  check_unreduced_seeds<float>();
 }
 
 TEST(Lanes, MoreThanOneInstructionSetIsTried) {

@@ -175,16 +175,17 @@ TEST(StreamState, AStateChecksItselfAndVersion1StillLoads) {
   EXPECT_EQ(words_of(restored.stream), words);
   EXPECT_EQ(place_of(restored.stream), (std::vector<std::uint64_t>{77, position}));
 
+  // Every single-bit flip of every word (704 of them), and a word changed whole.
   for (int w = 0; w < kiv_stream_state_words; ++w) {
-    for (const std::uint64_t change : {std::uint64_t{1}, std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
+    for (int bit = 0; bit <= 64; ++bit) {
       std::vector<std::uint64_t> edited = state;
-      edited[w] ^= change;
+      edited[w] ^= bit < 64 ? std::uint64_t{1} << bit : ~std::uint64_t{0};
       const kiv_stream_decoded refused = decode({text("state"), u64(edited)}, 2);
-      ASSERT_FALSE(refused.accepted) << "word " << w;
+      ASSERT_FALSE(refused.accepted) << "word " << w << ", bit " << bit;
       EXPECT_STREQ(refused.refusal.mnemonic, "state");
       const char* expected_text = w == 0 ? "format version" : "the State's check word does not match";
       EXPECT_NE(refused.refusal.message.find(expected_text), std::string::npos)
-          << "word " << w << ": " << refused.refusal.message;
+          << "word " << w << ", bit " << bit << ": " << refused.refusal.message;
     }
   }
 

@@ -175,11 +175,15 @@ state = s.State;
 assert (class (state), "uint64");
 assert (size (state), [1 11]);
 assert (state(1), uint64 (2));
-file = [tempname() ".mat"];
-save ("-binary", file, "state");
-clear state
-load (file);
-delete (file);
+saved = state;
+for format = {"-text", "-binary", "-v7"}
+  file = [tempname() ".mat"];
+  save (format{1}, file, "state");
+  clear state
+  load (file);
+  delete (file);
+  assert (isequal (state, saved) && strcmp (class (state), "uint64"), "a State through save %s", format{1});
+endfor
 t = Kiv_stream ();
 t.State = state;
 assert ([t.StreamIndex t.Position], [s.StreamIndex s.Position]);
