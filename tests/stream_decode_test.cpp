@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -132,6 +133,39 @@ TEST(StreamDecode, RandiRanges) {
     EXPECT_EQ(decoded.draw.low_bits, k.low_bits);
     EXPECT_EQ(decoded.draw.width, k.width);
     EXPECT_EQ(decoded.draw.result_class, k.result_class);
+  }
+}
+
+// Every integer class at its bounds, on both sides: the class's own least
+// and greatest values are taken as bounds (the range at most m1 values
+// wide), one past either is refused; so is a range one value wider than m1.
+TEST(StreamDecode, RandiBoundsOfEveryIntegerClass) {
+  struct bounds {
+    const char* name;
+    double low, high;  // the class's range, exact as doubles here
+  };
+  const bounds classes[] = {{"int8", -128, 127},          {"uint8", 0, 255},
+                            {"int16", -32768, 32767},     {"uint16", 0, 65535},
+                            {"int32", -2147483648.0, 2147483647.0}, {"uint32", 0, 4294967295.0},
+                            {"single", -16777216, 16777216}};
+  const double widest = 4294967087.0;  // m1 values
+  for (const bounds& k : classes) {
+    const double low_top = std::min(k.high, k.low + widest - 1);  // the widest range from the least value
+    const double high_bottom = std::max(k.low, k.high - widest + 1);
+    EXPECT_TRUE(decode(call("randi", at_position(0), {doubles({k.low, low_top}), text(k.name)})).accepted) << k.name;
+    EXPECT_TRUE(decode(call("randi", at_position(0), {doubles({high_bottom, k.high}), text(k.name)})).accepted)
+        << k.name;
+    const kiv_stream_decoded below = decode(call("randi", at_position(0), {doubles({k.low - 1, low_top}), text(k.name)}));
+    EXPECT_FALSE(below.accepted) << k.name;
+    EXPECT_STREQ(below.refusal.mnemonic, "range") << k.name;
+    const kiv_stream_decoded above =
+        decode(call("randi", at_position(0), {doubles({high_bottom, k.high + 1}), text(k.name)}));
+    EXPECT_FALSE(above.accepted) << k.name;
+    EXPECT_STREQ(above.refusal.mnemonic, "range") << k.name;
+    if (k.high - k.low + 1 > widest) {  // int32, uint32: the whole class is one value too wide, or more
+      EXPECT_FALSE(decode(call("randi", at_position(0), {doubles({k.low, low_top + 1}), text(k.name)})).accepted)
+          << k.name;
+    }
   }
 }
 
