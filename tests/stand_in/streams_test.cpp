@@ -1,6 +1,7 @@
 // Streams, events, asynchronous copies and page-locked memory of the stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -146,6 +147,28 @@ TEST(Streams, CopiesOfAStreamRunInOrderAndTheDeviceSynchronizes) {
       << "the direction is checked when the copy is queued";
   cudaGetLastError();
   cudaStreamDestroy(stream);
+}
+
+// A stream copies in pieces of 256 KiB: copies of a byte, of a piece and a
+// byte less or more, and of pieces and a tail land whole, and the byte just
+// past each copy's end is left as it was.
+TEST(Streams, CopiesThatAreNotWholePiecesLandWholeAndNoFurther) {
+  constexpr std::size_t piece = std::size_t{256} << 10;
+  const std::size_t sizes[] = {1, piece - 1, piece, piece + 1, 3 * piece + 17};
+  cudaStream_t stream = nullptr;
+  ASSERT_EQ(cudaStreamCreateWithFlags(&stream, cudaStreamNonBlocking), cudaSuccess);
+  for (const std::size_t bytes : sizes) {
+    const auto values = pattern(bytes, 5);
+    device_bytes device(bytes);
+    ASSERT_EQ(cudaMemcpy(device.data, values.data(), bytes, cudaMemcpyHostToDevice), cudaSuccess);
+    pinned_bytes pinned(bytes + 1);
+    std::fill(pinned.data, pinned.data + bytes + 1, std::uint8_t{0xa5});
+    ASSERT_EQ(cudaMemcpyAsync(pinned.data, device.data, bytes, cudaMemcpyDeviceToHost, stream), cudaSuccess);
+    ASSERT_EQ(cudaStreamSynchronize(stream), cudaSuccess);
+    EXPECT_TRUE(holds(pinned.data, values)) << bytes << " bytes";
+    EXPECT_EQ(pinned.data[bytes], 0xa5) << "the byte after a copy of " << bytes << " bytes";
+  }
+  EXPECT_EQ(cudaStreamDestroy(stream), cudaSuccess);
 }
 
 TEST(Streams, PageLockedMemoryIsCountedAndFreedOnce) {
