@@ -102,6 +102,24 @@ TEST(StreamDecode, DrawsTheirSizesAndClasses) {
       {"double", {text("double")}, {1, 1}, c::double_class},
       {"like single", {d(1), d(4), text("like"), numeric<float>(c::single_class, {1})}, {1, 4}, c::single_class},
       {"uint64 sizes", {u64({1ull << 20}), u64({0})}, {1ull << 20, 0}, c::double_class},
+      // A size of every numeric class, negative ones too.
+      {"single sizes", {numeric<float>(c::single_class, {2}), numeric<float>(c::single_class, {-1})}, {2, 0},
+       c::double_class},
+      {"int8 sizes", {numeric<std::int8_t>(c::int8_class, {127}), numeric<std::int8_t>(c::int8_class, {-128})},
+       {127, 0}, c::double_class},
+      {"uint8 sizes", {numeric<std::uint8_t>(c::uint8_class, {255}), numeric<std::uint8_t>(c::uint8_class, {0})},
+       {255, 0}, c::double_class},
+      {"int16 sizes", {numeric<std::int16_t>(c::int16_class, {-32768}), numeric<std::int16_t>(c::int16_class, {7})},
+       {0, 7}, c::double_class},
+      {"uint16 sizes", {numeric<std::uint16_t>(c::uint16_class, {65535}), numeric<std::uint16_t>(c::uint16_class, {0})},
+       {65535, 0}, c::double_class},
+      {"int32 sizes", {numeric<std::int32_t>(c::int32_class, {INT32_MIN}), numeric<std::int32_t>(c::int32_class, {3})},
+       {0, 3}, c::double_class},
+      {"uint32 sizes", {numeric<std::uint32_t>(c::uint32_class, {4}), numeric<std::uint32_t>(c::uint32_class, {0})},
+       {4, 0}, c::double_class},
+      {"int64 sizes", {numeric<std::int64_t>(c::int64_class, {INT64_MIN}), numeric<std::int64_t>(c::int64_class, {5})},
+       {0, 5}, c::double_class},
+      {"a negative vector", {numeric<std::int16_t>(c::int16_class, {-3, 2, -1})}, {0, 2, 0}, c::double_class},
   };
   for (const draw_case& k : cases) {
     const kiv_stream_decoded decoded = decode(call("rand", at_position(0), k.sizes));

@@ -258,6 +258,10 @@ constructions = {
   {s1}, "Kiv_stream:nargin";
   {s1, s2, "Stream"}, "Kiv_stream:nargin";
   {s1, s2, "Seed", 4}, "Kiv_stream:nargin";
+  {s1, s2, "Stream", 2}, "Kiv_stream:nargin";
+  {s1, s2, "StreamIndexes", 2}, "Kiv_stream:nargin";
+  {s1, s2, "Substreams", 2}, "Kiv_stream:nargin";
+  {s1, s2, 3, 2}, "Kiv_stream:nargin";
 };
 for k = 1:rows (constructions)
   try
@@ -266,6 +270,25 @@ for k = 1:rows (constructions)
   catch err
     assert (strcmp (err.identifier, constructions{k, 2}), "expected %s, got %s: %s", constructions{k, 2},
             err.identifier, err.message);
+  end_try_catch
+endfor
+
+## Option names as users spell them: any case; and the class names of the draws.
+for spelling = {{"StreamIndex", "Substream"}, {"streamindex", "substream"}, {"STREAMINDEX", "SubStream"}}
+  t = Kiv_stream (s1, s2, spelling{1}{1}, 3, spelling{1}{2}, 4);
+  assert ([double(t.StreamIndex) t.Substream], [3 4]);
+endfor
+t = Kiv_stream (s1, s2);
+for name = {"double", "single"}
+  assert (class (rand (t, 2, name{1})), name{1});
+  assert (class (randn (t, 2, "like", ones (1, name{1}))), name{1});
+endfor
+for name = {"Double", "float", "doubles", ""}
+  try
+    rand (t, 2, name{1});
+    error ("rand accepted the class name '%s'", name{1});
+  catch err
+    assert (err.identifier, "Kiv_stream:class");
   end_try_catch
 endfor
 
