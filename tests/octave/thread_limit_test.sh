@@ -1,9 +1,10 @@
 #!/bin/bash
 # thread_limit_test.sh <octave-cli> <folder of the functions and Kiv_stream> <the engine's library>
-# Under a limit on the user's processes that leaves no room for a worker
-# thread, the functions and a stream's draws still give their values, on
-# the calling thread. Root is not held to the limit, so as root the test
-# runs as nobody, on copies of the files in a folder that nobody can read.
+# Under a limit on the user's processes that leaves room for few of the 16
+# workers asked for, the functions and a stream's draws still give their
+# values, on the threads that could start. Root is not held to the limit,
+# so as root the test runs as nobody (alone: the limit counts all of the
+# user's processes), on copies of the files in a folder that nobody can read.
 set -eu
 octave=$1 folder=$2 engine=$3
 run() {
@@ -21,7 +22,7 @@ cp "$folder"/*.oct "$copy"/ 2>/dev/null || cp "$folder"/*.mex "$copy"/
 chmod -R a+rX "$copy"
 # The limit counts every thread of the user's processes; OpenBLAS would
 # start one per core at Octave's start.
-run env OPENBLAS_NUM_THREADS=1 LD_LIBRARY_PATH="$copy" KIV_DIR="$copy" bash -c "ulimit -u 2 && exec \"$octave\" -q --no-gui --eval '
+run env OPENBLAS_NUM_THREADS=1 CPU_CUDA_WORKERS=16 LD_LIBRARY_PATH="$copy" KIV_DIR="$copy" bash -c "ulimit -u 4 && exec \"$octave\" -q --no-gui --eval '
   addpath (getenv (\"KIV_DIR\"));
   s = Kiv_stream ();
   x = rand (s, 1000);
@@ -30,4 +31,4 @@ run env OPENBLAS_NUM_THREADS=1 LD_LIBRARY_PATH="$copy" KIV_DIR="$copy" bash -c "
   assert (rand (s, 1, 5), x(1:5));
   y = Kiv_normal_double (128, 256, [1 2 3], [4 5 6], 0);
   assert (all (isfinite (y(:))));
-  disp (\"thread limit: the values came on the calling thread\")'"
+  disp (\"thread limit: the values came on the threads that could start\")'"
