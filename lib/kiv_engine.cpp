@@ -293,9 +293,10 @@ std::mutex& kiv_engine_lock() {
 }
 
 int kiv_engine_fill(const kiv_engine_plan* plan, void* result, kiv_engine_status* status) {
+  if (status == nullptr) return KIV_ENGINE_BAD_PLAN;
   kiv_engine_outcome outcome;
   try {
-    outcome = fill_plan(*plan, result);
+    outcome = plan == nullptr ? bad_plan("there is no plan") : fill_plan(*plan, result);
   } catch (...) {  // nothing crosses the C interface; a std::string could not grow
     outcome = {KIV_ENGINE_OUT_OF_MEMORY, "the engine ran out of host memory"};
   }

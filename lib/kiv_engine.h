@@ -80,7 +80,8 @@ struct kiv_engine_status {
 
 /* Fills `result` (host memory of the plan's values times the element's
    size) and returns the status's code. The result's contents are undefined
-   unless the code is KIV_ENGINE_DONE. */
+   unless the code is KIV_ENGINE_DONE. A null plan is a bad plan; with a null
+   status nothing is filled and KIV_ENGINE_BAD_PLAN is returned. */
 int kiv_engine_fill(const struct kiv_engine_plan* plan, void* result, struct kiv_engine_status* status);
 
 /* Frees the memory that the engine keeps between fills. */

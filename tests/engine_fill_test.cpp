@@ -174,6 +174,13 @@ TEST(EngineFill, PlansItCannotFillAreRefusedWithoutTouchingTheResult) {
     EXPECT_NE(status.text[0], '\0') << c.what;
     EXPECT_EQ(result, std::vector<double>(16, -7)) << c.what;
   }
+  kiv_engine_status status;
+  EXPECT_EQ(kiv_engine_fill(nullptr, nullptr, &status), KIV_ENGINE_BAD_PLAN);
+  EXPECT_STREQ(status.text, "there is no plan");
+  const kiv_engine_plan plan = sequence_plan(KIV_ENGINE_UNIFORM, 0, 4);
+  std::vector<double> untouched(4, -7);
+  EXPECT_EQ(kiv_engine_fill(&plan, untouched.data(), nullptr), KIV_ENGINE_BAD_PLAN);
+  EXPECT_EQ(untouched, std::vector<double>(4, -7));
   // The last position itself is reachable.
   EXPECT_EQ(fill<double>(sequence_plan(KIV_ENGINE_UNIFORM, last_position - 9, 10), 10).size(), 10u);
 }
