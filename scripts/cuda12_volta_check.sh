@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Compiles the library's device code for Volta (sm_70) with the CUDA 12
-# toolkit's PTX assembler, which CUDA 13 no longer has, and the fronts' host
-# code against CUDA 12's runtime headers. The toolkit comes from PyPI
+# toolkit's PTX assembler, which CUDA 13 no longer has, and the engine's
+# host code against CUDA 12's runtime headers. The toolkit comes from PyPI
 # (nvidia-cuda-nvcc-cu12 and its runtime and C++ library wheels); as those
 # wheels carry ptxas but not the nvcc driver, clang compiles the CUDA source
 # to PTX. Needs network access, python3 with pip, and clang.
@@ -36,8 +36,8 @@ clang++ -x cuda --cuda-path="$root" --cuda-gpu-arch=sm_70 --cuda-device-only -S 
 "$root/bin/ptxas" -arch=sm_70 -v "$work/kiv_gpu_rng_lib.sm_70.ptx" -o "$work/kiv_gpu_rng_lib.sm_70.cubin" 2>&1 |
   sed -nE "s/.*Compiling entry function '([^']+)'.*/\1/p; s/.*(Used [0-9]+ registers.*)/  \1/p"
 
-for source in front/kiv_front_generate.cpp front/kiv_front_host_copy.cpp; do
+for source in lib/kiv_engine.cpp lib/kiv_engine_host_copy.cpp lib/kiv_gpu_rng_interface.cpp front/kiv_front_generate.cpp; do
   g++ -std=c++17 -fsyntax-only -Wall -Wextra -Wno-attributes -DKIV_PLATFORM_CUDA=1 -I"$root/include" -Ilib -Ifront \
     -Ithreads "$source"
 done
-echo "CUDA $version: the library compiles for sm_70, and the fronts' host copy against its runtime headers"
+echo "CUDA $version: the library compiles for sm_70, and the engine's host code against its runtime headers"
