@@ -83,8 +83,13 @@ struct launch_step {
   std::size_t first;  // element of the device buffer it writes from
 };
 
+// The build names the architectures it compiles for (lib/CMakeLists.txt).
 #ifndef KIV_CUDA_ARCHITECTURES
+#if KIV_PLATFORM_CUDA
+#define KIV_CUDA_ARCHITECTURES "that this build was given"
+#else
 #define KIV_CUDA_ARCHITECTURES "none (the CPU build)"
+#endif
 #endif
 
 // What the user can do about a failed launch: a build without code for the
