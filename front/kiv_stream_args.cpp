@@ -28,8 +28,12 @@ std::string whole_number(const char* name, const kiv_front_value& value, kiv_fro
   if (!why.empty()) return why;
   x = kiv_front_element(value, 0);
   if (!x.floating) return {};
-  if (!std::isfinite(x.real) || std::trunc(x.real) != x.real || std::fabs(x.real) >= two_to_64) {
+  if (!std::isfinite(x.real) || std::trunc(x.real) != x.real) {
     return std::string(name) + " must be a whole number, got " + kiv_front_number_text(x);
+  }
+  if (std::fabs(x.real) >= two_to_64) {
+    return std::string(name) + " must lie within 2^64 - 1, got " + kiv_front_number_text(x) +
+           " (a double is exact only up to 2^53, and the nearest to 2^64 - 1 is 2^64: give such numbers as uint64)";
   }
   x.negative = x.real < 0;
   x.magnitude = static_cast<unsigned long long>(std::fabs(x.real));
@@ -66,6 +70,15 @@ bool decode_seeds(const kiv_front_value& seed1, const kiv_front_value& seed2, ki
                   kiv_stream_decoded& refusal) {
   std::string why = kiv_front_seed_words("seed1", seed1, stream.seeds.v1);
   if (why.empty()) why = kiv_front_seed_words("seed2", seed2, stream.seeds.v2);
+  // A stream's seeds are exactly three words each, never the first three of
+  // more (as the five-argument functions read them).
+  const auto exactly_three = [&why](const char* name, const kiv_front_value& value) {
+    if (why.empty() && value.count > 3) {
+      why = std::string(name) + " must have exactly 3 elements, got " + std::to_string(value.count);
+    }
+  };
+  exactly_three("seed1", seed1);
+  exactly_three("seed2", seed2);
   if (!why.empty()) {
     refusal = refuse("seed", why);
     return false;
@@ -231,6 +244,10 @@ bool decode_class(const kiv_front_value* args, int& end, bool integers, kiv_fron
       refusal = refuse("class", std::string("\"like\" needs a value of class ") +
                                     (integers ? "double, single or an integer class" : "double or single") +
                                     ", got one of class " + like.class_name);
+      return false;
+    }
+    if (like.complex) {
+      refusal = refuse("class", "\"like\" needs a real value: the stream makes no complex values");
       return false;
     }
     result = like.value_class;

@@ -285,7 +285,10 @@ TEST(StreamDecode, Refusals) {
       {{text("substream"), doubles({1, 2})}, "substream", "must be a scalar"},
       {{text("substream"), u64({1, 0}), d(2)}, "nargin", "expected a substream"},
       {{text("position"), u64({1, 0}), d(-1)}, "position", "0 to 2^64 - 1, got -1"},
-      {{text("position"), u64({1, 0}), d(18446744073709551616.0)}, "position", "whole number"},
+      {{text("position"), u64({1, 0}), d(18446744073709551616.0)}, "position", "must lie within 2^64 - 1, got"},
+      {{text("create"), doubles({1, 2, 3, 4}), doubles({1, 2, 3}), d(1), d(1)}, "seed", "seed1 must have exactly 3"},
+      {{text("create"), doubles({1, 2, 3}), doubles({8, 3, 4, 1, 5, 9, 6, 7, 2}), d(1), d(1)}, "seed",
+       "seed2 must have exactly 3 elements, got 9"},
       {{text("position"), u64({1, 0}), d(0.5)}, "position", "whole number"},
       {{text("position"), u64({0, 0}), d(5)}, "state", "substream outside 1 to 2^51"},
       {{text("position"), doubles({1, 0}), d(5)}, "state", "must be a uint64 vector of 2 elements"},
@@ -305,6 +308,8 @@ TEST(StreamDecode, Refusals) {
       {call("rand", kept, {d(2), text("int8")}), "class", "\"double\", \"single\" or \"like\", x, got \"int8\""},
       {call("rand", kept, {text("like"), numeric<std::int32_t>(c::int32_class, {1})}), "class", "double or single"},
       {call("randi", kept, {d(5), text("like"), without_data(c::logical_class, "logical")}), "class", "logical"},
+      {call("rand", kept, {d(2), text("like"), without_data(c::double_class, "double", true)}), "class",
+       "needs a real value"},
       {call("rand", kept, {u64({1ull << 40}), u64({1ull << 40})}), "outOfMemory", "more elements than memory"},
       {call("rand", kept, {u64({two_to_63 - 1}), u64({two_to_63 - 1})}), "outOfMemory", "more elements than memory"},
       {call("rand", kept, {d(0), u64({two_to_63})}), "size", "below 2^63"},
@@ -331,6 +336,8 @@ TEST(StreamDecode, Refusals) {
     EXPECT_STREQ(decoded.refusal.mnemonic, k.mnemonic) << decoded.refusal.message;
     EXPECT_NE(decoded.refusal.message.find(k.message_part), std::string::npos) << decoded.refusal.message;
   }
+  // The largest double below 2^64 is a position; 2^64 itself (above) is not.
+  EXPECT_TRUE(decode({text("position"), u64({1, 0}), d(18446744073709549568.0)}, 1).accepted);
   // The last positions that a draw may reach.
   EXPECT_TRUE(decode(call("rand", at_position(last - 10), {d(1), d(10)})).accepted);
   EXPECT_TRUE(decode(call("randn", at_position(last - 10), {d(1), d(9)})).accepted);

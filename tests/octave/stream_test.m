@@ -233,6 +233,8 @@ refusals = {
   assign("Substream", 2^51 + 2), "Kiv_stream:substream";
   assign("Position", -1), "Kiv_stream:position";
   assign("Position", 1.5), "Kiv_stream:position";
+  assign("Position", 2^64), "Kiv_stream:position";
+  @(s) rand (s, 2, "like", 1i), "Kiv_stream:class";
   assign("State", [1 2 3]), "Kiv_stream:state";
   assign("State", uint64 ([2 1 2 3 4 5 6 1 1 0])), "Kiv_stream:state";
   assign("State", uint64 ([1 0 0 0 4 5 6 1 1 0])), "Kiv_stream:state";
@@ -250,6 +252,8 @@ catch err
 end_try_catch
 constructions = {
   {[1 2], s2}, "Kiv_stream:seed";
+  {magic(3), s2}, "Kiv_stream:seed";
+  {s1, [4 5 6 7]}, "Kiv_stream:seed";
   {[0 0 m1], s2}, "Kiv_stream:degenerateSeed";
   {s1, [0 4294944443 0]}, "Kiv_stream:degenerateSeed";
   {s1, s2, "StreamIndex", 0}, "Kiv_stream:streamIndex";
