@@ -305,6 +305,8 @@ int kiv_engine_fill(const kiv_engine_plan* plan, void* result, kiv_engine_status
   } catch (...) {  // nothing crosses the C interface; a std::string could not grow
     outcome = {KIV_ENGINE_OUT_OF_MEMORY, "the engine ran out of host memory"};
   }
+  // What is kept goes with any failure of the device or of memory, as the
+  // fronts promise; refusals of the plan or settings, and stops, keep it.
   if (outcome.code == KIV_ENGINE_DEVICE || outcome.code == KIV_ENGINE_OUT_OF_MEMORY) {
     std::lock_guard<std::mutex> lock(kiv_engine_lock());
     kiv_engine_release_kept();

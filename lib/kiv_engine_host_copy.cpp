@@ -261,7 +261,6 @@ kiv_engine_outcome kiv_engine_fill_and_copy(std::size_t bytes, void* result, kiv
     ask_for_huge_pages(result, bytes);
     failure = copy_through_ring(k, buffer.data, bytes, static_cast<char*>(result));
   }
-  if (failure.failed()) k.release();  // waits for the ring's copies before it frees anything
   if (!buffer.kept) cudaFree(buffer.data);
   return failure;
 }

@@ -6,8 +6,9 @@
 //
 // The device buffer (up to min(256 MiB, 1/16 of the device's memory); larger
 // results get one for the call), the ring, its stream and events and the
-// workers are kept between calls and released by kiv_engine_release_kept().
-// A failure at any step releases all of it. Callers hold the engine's lock.
+// workers are kept between calls and released by kiv_engine_release_kept(),
+// which waits for the ring's copies before it frees anything: the engine
+// calls it after any failure. Callers hold the engine's lock.
 #pragma once
 
 #include <cstddef>
