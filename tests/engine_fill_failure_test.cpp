@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpu_cuda/testing.h"
+#include "engine_plans.h"
 #include "kiv_engine.h"
 #include "support.h"
 
@@ -16,19 +17,10 @@ namespace {
 
 using cpu_cuda::testing::runtime_call;
 
+// 16384 uniform doubles from position 0, in either layout.
 kiv_engine_plan uniform_plan(int layout) {
-  kiv_engine_plan plan{};
-  const unsigned int seed1[3] = {1, 2, 3}, seed2[3] = {4, 5, 6};
-  std::memcpy(plan.seed1, seed1, sizeof seed1);
-  std::memcpy(plan.seed2, seed2, sizeof seed2);
-  plan.layout = layout;
-  plan.distribution = KIV_ENGINE_UNIFORM;
-  plan.element = KIV_ENGINE_DOUBLE;
-  plan.nb = 256;
-  plan.nt = 64;
-  plan.np = 1;
-  plan.count = 16384;
-  return plan;
+  return layout == KIV_ENGINE_DIRECT ? direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 0, 1)
+                                     : sequence_plan(KIV_ENGINE_UNIFORM, 0, 16384);
 }
 
 std::vector<double> expected_values() {

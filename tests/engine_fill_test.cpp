@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_plans.h"
 #include "front_support.h"
 #include "kiv_engine.h"
 #include "kiv_front_args.h"
@@ -15,32 +16,6 @@ namespace {
 
 constexpr unsigned long long bit_63 = 1ull << 63;
 constexpr unsigned long long last_position = ~0ull;
-
-kiv_engine_plan plan_for(int layout, int distribution, int element, unsigned long long offset) {
-  kiv_engine_plan plan{};
-  const unsigned int seed1[3] = {1, 2, 3}, seed2[3] = {4, 5, 6};
-  std::memcpy(plan.seed1, seed1, sizeof seed1);
-  std::memcpy(plan.seed2, seed2, sizeof seed2);
-  plan.offset = offset;
-  plan.layout = layout;
-  plan.distribution = distribution;
-  plan.element = element;
-  return plan;
-}
-
-kiv_engine_plan direct_plan(int distribution, int element, unsigned long long offset, int np) {
-  kiv_engine_plan plan = plan_for(KIV_ENGINE_DIRECT, distribution, element, offset);
-  plan.nb = 256;
-  plan.nt = 64;
-  plan.np = np;
-  return plan;
-}
-
-kiv_engine_plan sequence_plan(int distribution, unsigned long long offset, unsigned long long count) {
-  kiv_engine_plan plan = plan_for(KIV_ENGINE_SEQUENCE, distribution, KIV_ENGINE_DOUBLE, offset);
-  plan.count = count;
-  return plan;
-}
 
 template <typename T>
 std::vector<T> fill(const kiv_engine_plan& plan, std::size_t values) {
