@@ -39,16 +39,22 @@ std::size_t elements(const lane_case& c) {
   return static_cast<std::size_t>(c.nb) * 64 * ((c.np - 1) / 1024 + 1) * 16;  // every element a block can reach
 }
 
+// The case's launch from the seeded state, on the lanes or one thread at a time.
 template <typename T>
-std::vector<T> generate(distribution_types distribution, const lane_case& c, bool lanes) {
-  unsigned int seed1[3] = {4294967000u, 12, 345678}, seed2[3] = {9, 4294944000u, 77};
-  kiv_gpu_mrg32k3a_init(seed1, seed2, 0x123456789abull);
+void launch(distribution_types distribution, const lane_case& c, bool lanes, device_buffer<T>& out) {
   cpu_cuda::testing::set_lanes(lanes);
-  device_buffer<T> out(elements(c));
   if (distribution == UNIFORM) kiv_gpu_mrg32k3a_uniform<T>(c.nb, c.nt, c.np, out.get());
   if (distribution == EXPONENTIAL) kiv_gpu_mrg32k3a_exponential<T>(c.nb, c.nt, c.np, out.get());
   if (distribution == NORMAL) kiv_gpu_mrg32k3a_normal<T>(c.nb, c.nt, c.np, out.get());
   cpu_cuda::testing::set_lanes(true);
+}
+
+template <typename T>
+std::vector<T> generate(distribution_types distribution, const lane_case& c, bool lanes) {
+  unsigned int seed1[3] = {4294967000u, 12, 345678}, seed2[3] = {9, 4294944000u, 77};
+  kiv_gpu_mrg32k3a_init(seed1, seed2, 0x123456789abull);
+  device_buffer<T> out(elements(c));
+  launch(distribution, c, lanes, out);
   return out.download_with_guard();  // the guard too: neither path may write past the end
 }
 
@@ -308,12 +314,8 @@ std::vector<T> launch_from(distribution_types distribution, const raw_seeds& see
   unsigned int s1[3] = {seed.seed1[0], seed.seed1[1], seed.seed1[2]};
   unsigned int s2[3] = {seed.seed2[0], seed.seed2[1], seed.seed2[2]};
   kiv_gpu_mrg32k3a_init(s1, s2, offset);
-  cpu_cuda::testing::set_lanes(lanes);
   device_buffer<T> out(elements(c));
-  if (distribution == UNIFORM) kiv_gpu_mrg32k3a_uniform<T>(c.nb, c.nt, c.np, out.get());
-  if (distribution == EXPONENTIAL) kiv_gpu_mrg32k3a_exponential<T>(c.nb, c.nt, c.np, out.get());
-  if (distribution == NORMAL) kiv_gpu_mrg32k3a_normal<T>(c.nb, c.nt, c.np, out.get());
-  cpu_cuda::testing::set_lanes(true);
+  launch(distribution, c, lanes, out);
   std::vector<T> got = out.download();
   if (c.nt == 1) got.resize(static_cast<std::size_t>(c.nb) * c.np);
   return got;
