@@ -2,7 +2,6 @@
 // recurrence, and the five-argument functions' plan over it.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -135,13 +134,17 @@ TEST(EngineFill, PlansItCannotFillAreRefusedWithoutTouchingTheResult) {
   kiv_engine_plan staged_shape = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 0, 1);
   staged_shape.nt = 1;
   kiv_engine_plan negative_count = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 0, -1);
+  kiv_engine_plan wide_blocks = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 0, 1);
+  wide_blocks.nb = 1;
+  wide_blocks.nt = 1025;
   const bad cases[] = {{"past 2^64 - 1", past_the_end},
                        {"layout 2", wrong_layout},
                        {"distribution 4", wrong_distribution},
                        {"combined outputs as doubles", combined_as_double},
                        {"uniform values as uint32", uniform_as_uint32},
                        {"nt 1", staged_shape},
-                       {"np -1", negative_count}};
+                       {"np -1", negative_count},
+                       {"nt 1025", wide_blocks}};
   for (const bad& c : cases) {
     std::vector<double> result(16, -7);
     kiv_engine_status status;
@@ -156,6 +159,10 @@ TEST(EngineFill, PlansItCannotFillAreRefusedWithoutTouchingTheResult) {
   std::vector<double> untouched(4, -7);
   EXPECT_EQ(kiv_engine_fill(&plan, untouched.data(), nullptr), KIV_ENGINE_BAD_PLAN);
   EXPECT_EQ(untouched, std::vector<double>(4, -7));
+  // The widest block is 1024 threads.
+  kiv_engine_plan widest = wide_blocks;
+  widest.nt = 1024;
+  EXPECT_EQ(fill<double>(widest, 1024).size(), 1024u);
   // The last position itself is reachable.
   EXPECT_EQ(fill<double>(sequence_plan(KIV_ENGINE_UNIFORM, last_position - 9, 10), 10).size(), 10u);
 }
@@ -182,6 +189,13 @@ TEST(EngineFill, AStoppableDirectFillGivesTheSameValuesInPieces) {
   in_pieces.stop_context = polls;
   EXPECT_EQ(fill<float>(in_pieces, values), expected);
   EXPECT_GE(polls[0], 2) << "asked before the fill and between its launches";
+  // A piece's worth of values exactly is one launch: asked once, before it.
+  kiv_engine_plan one_piece = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT, 12345, (1 << 26) / 16384);
+  one_piece.stop_requested = &stop_at;
+  one_piece.stop_context = polls;
+  polls[0] = 0;
+  fill<float>(one_piece, std::size_t{1} << 26);
+  EXPECT_EQ(polls[0], 1);
   polls[0] = 0;
   polls[1] = 2;  // before the fill: go on; between the first two launches: stop
   std::vector<float> result(values);
