@@ -62,6 +62,17 @@ bool all_zero(const unsigned int* words) { return words[0] == 0 && words[1] == 0
 
 }  // namespace
 
+void kiv_stream_seed_words(unsigned int seed, kiv_stream_state_vector& seeds) {
+  unsigned int h = seed;  // MurmurHash3's fmix32, modulo 2^32
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  const unsigned int words[3] = {h >> 16, h & 0xffffu, 12345};
+  for (int w = 0; w < 3; ++w) seeds.v1[w] = seeds.v2[w] = words[w];
+}
+
 void kiv_stream_reduce(kiv_stream_state_vector& seeds) {
   for (int w = 0; w < 3; ++w) {
     seeds.v1[w] %= mrg32k3a_m1;

@@ -24,6 +24,7 @@ constexpr int kiv_stream_state_words_1 = 10;
 constexpr int kiv_stream_stream_words = 14;
 constexpr int kiv_stream_place_words = 2;
 constexpr unsigned long long kiv_stream_last_index = 1ull << 63;
+constexpr unsigned long long kiv_stream_last_seed = 0xffffffffull;  // one seed: 0 to 2^32 - 1
 constexpr unsigned long long kiv_stream_last_substream = 1ull << 51;
 
 struct kiv_stream_state_vector {
@@ -39,6 +40,13 @@ struct kiv_stream {
   kiv_stream_state_vector stream_start;
   kiv_stream_state_vector substream_start;
 };
+
+// One seed's words, for both components: h = the 32-bit finalizer of
+// MurmurHash3 applied to seed, then [floor (h / 2^16), h mod 2^16, 12345].
+// The finalizer is one-to-one on 32-bit words and mixes them, so that no two
+// seeds share words, nearby seeds do not give nearby words, and the words lie
+// below both moduli with a third word that is never zero.
+void kiv_stream_seed_words(unsigned int seed, kiv_stream_state_vector& seeds);
 
 // Words below their moduli, by reduction.
 void kiv_stream_reduce(kiv_stream_state_vector& seeds);

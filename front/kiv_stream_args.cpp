@@ -68,17 +68,19 @@ bool decode_substream(const kiv_front_value& value, unsigned long long& substrea
 
 bool decode_seeds(const kiv_front_value& seed1, const kiv_front_value& seed2, kiv_stream& stream,
                   kiv_stream_decoded& refusal) {
-  std::string why = kiv_front_seed_words("seed1", seed1, stream.seeds.v1);
-  if (why.empty()) why = kiv_front_seed_words("seed2", seed2, stream.seeds.v2);
   // A stream's seeds are exactly three words each, never the first three of
   // more (as the five-argument functions read them).
-  const auto exactly_three = [&why](const char* name, const kiv_front_value& value) {
-    if (why.empty() && value.count > 3) {
+  std::string why;
+  const auto three_words = [&why](const char* name, const kiv_front_value& value) {
+    if (why.empty()) why = kiv_front_numeric_refusal(name, value);
+    if (why.empty() && value.count != 3) {
       why = std::string(name) + " must have exactly 3 elements, got " + std::to_string(value.count);
     }
   };
-  exactly_three("seed1", seed1);
-  exactly_three("seed2", seed2);
+  three_words("seed1", seed1);
+  three_words("seed2", seed2);
+  if (why.empty()) why = kiv_front_seed_words("seed1", seed1, stream.seeds.v1);
+  if (why.empty()) why = kiv_front_seed_words("seed2", seed2, stream.seeds.v2);
   if (!why.empty()) {
     refusal = refuse("seed", why);
     return false;
@@ -90,6 +92,14 @@ bool decode_seeds(const kiv_front_value& seed1, const kiv_front_value& seed2, ki
                      "4294944443 for seed2); otherwise that component stays zero for ever");
     return false;
   }
+  return true;
+}
+
+// One seed, a whole number from 0 to 2^32 - 1, for both seeds' words.
+bool decode_one_seed(const kiv_front_value& value, kiv_stream& stream, kiv_stream_decoded& refusal) {
+  unsigned long long seed = 0;
+  if (!counted("seed", "seed", value, 0, kiv_stream_last_seed, "0 to 4294967295", seed, refusal)) return false;
+  kiv_stream_seed_words(static_cast<unsigned int>(seed), stream.seeds);
   return true;
 }
 
@@ -424,9 +434,10 @@ bool operation_of(const std::string& name, kiv_stream_operation& operation) {
   static const struct {
     const char* name;
     o operation;
-  } names[] = {{"create", o::create},     {"state", o::state}, {"get_state", o::get_state},
-               {"substream", o::substream}, {"position", o::position}, {"rand", o::rand},
-               {"randn", o::randn},         {"randi", o::randi}};
+  } names[] = {{"create", o::create},       {"state", o::state},         {"get_state", o::get_state},
+               {"substream", o::substream}, {"position", o::position},   {"rand", o::rand},
+               {"randn", o::randn},         {"randi", o::randi},         {"randperm", o::randperm},
+               {"misplaced", o::misplaced}};
   for (const auto& entry : names) {
     if (name == entry.name) {
       operation = entry.operation;
@@ -452,9 +463,14 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
   kiv_stream_operation operation = o::create;
   if (inputs < 1 || !is_text(args[0]) || !operation_of(kiv_front_text(args[0]), operation)) {
     return refuse("nargin", "the first input must name an operation: \"create\", \"state\", \"get_state\", "
-                            "\"substream\", \"position\", \"rand\", \"randn\" or \"randi\"");
+                            "\"substream\", \"position\", \"rand\", \"randn\", \"randi\", \"randperm\" or "
+                            "\"misplaced\"");
   }
-  const bool draws = operation == o::rand || operation == o::randn || operation == o::randi;
+  if (operation == o::misplaced) {
+    const std::string method = inputs == 2 && is_text(args[1]) ? kiv_front_text(args[1]) : "rand";
+    return refuse("nargin", "the stream must be the first input: " + method + " (s, ...)");
+  }
+  const bool draws = operation == o::rand || operation == o::randn || operation == o::randi || operation == o::randperm;
   const int most_outputs = draws || operation == o::create || operation == o::state ? 2 : 1;
   if (outputs > most_outputs) {
     return refuse("nargout", "returns at most " + std::to_string(most_outputs) + " outputs, " +
@@ -465,14 +481,18 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
   decoded.operation = operation;
   kiv_stream& stream = decoded.stream;
   switch (operation) {
-    case o::create:
-      if (inputs != 5) return nargin("seed1, seed2, StreamIndex and Substream", inputs - 1);
-      if (!decode_seeds(args[1], args[2], stream, decoded) || !decode_index(args[3], stream, decoded) ||
-          !decode_substream(args[4], stream.substream, decoded)) {
+    case o::create: {
+      if (inputs != 4 && inputs != 5) return nargin("seed1 and seed2, or one seed, then StreamIndex and Substream", inputs - 1);
+      const bool one_seed = inputs == 4;
+      const bool seeded = one_seed ? decode_one_seed(args[1], stream, decoded)
+                                   : decode_seeds(args[1], args[2], stream, decoded);
+      if (!seeded || !decode_index(args[inputs - 2], stream, decoded) ||
+          !decode_substream(args[inputs - 1], stream.substream, decoded)) {
         return decoded;
       }
       kiv_stream_start(stream);
       break;
+    }
     case o::state:
       if (inputs != 2) return nargin("a State vector", inputs - 1);
       if (!decode_state(args[1], stream, decoded)) return decoded;
@@ -496,13 +516,37 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
       }
       break;
     }
+    case o::randperm: {
+      if (inputs != 4 && inputs != 5) {
+        return refuse("nargin", "randperm takes the stream, n and at most k: randperm (s, n) or randperm (s, n, k)");
+      }
+      kiv_stream_draw& draw = decoded.draw;
+      if (!decode_kept(args[1], args[2], stream, decoded) ||
+          !counted("n", "range", args[3], 0, mrg32k3a_m1, "0 to 4294967087", draw.n, decoded)) {
+        return decoded;
+      }
+      unsigned long long k = draw.n;
+      if (inputs == 5 && !counted("k", "range", args[4], 0, draw.n, "0 to n = " + std::to_string(draw.n), k, decoded)) {
+        return decoded;
+      }
+      draw.dims = {1, k};
+      draw.count = static_cast<std::size_t>(k);
+      if (draw.count > std::numeric_limits<std::size_t>::max() / sizeof(double)) {
+        return refuse("outOfMemory", "the requested size has more elements than memory can hold");
+      }
+      if (k > max_words - stream.position) {
+        return refuse("position", "drawing " + std::to_string(k) + " values from position " +
+                                      std::to_string(stream.position) +
+                                      " would move the stream past its last position, 2^64 - 1");
+      }
+      break;
+    }
     default: {
       const int first_size = operation == o::randi ? 4 : 3;
-      if (inputs < first_size) {
-        return nargin(operation == o::randi ? "the stream's words and place and a range"
-                                            : "the stream's words and place",
-                      inputs - 1);
+      if (operation == o::randi && inputs < first_size) {
+        return refuse("nargin", "randi needs a range: randi (s, imax, ...) or randi (s, [imin imax], ...)");
       }
+      if (inputs < first_size) return nargin("the stream's words and place", inputs - 1);
       int end = inputs;
       kiv_stream_draw& draw = decoded.draw;
       if (!decode_kept(args[1], args[2], stream, decoded) ||

@@ -1,12 +1,15 @@
 // The arguments of the stream objects' native function, decoded once for
 // every front. The class Kiv_stream calls it as
 //   [words, place] = f ("create", seed1, seed2, index, substream)
+//   [words, place] = f ("create", seed, index, substream)    one seed
 //   [words, place] = f ("state", state)      a State row of any stream
 //   state = f ("get_state", words, place)    the stream's State row
 //   place = f ("substream", j)
 //   place = f ("position", place, p)
 //   [Y, place] = f ("rand" | "randn", words, place, sizes..., class...)
 //   [Y, place] = f ("randi", words, place, range, sizes..., class...)
+//   [Y, place] = f ("randperm", words, place, n[, k])
+//   f ("misplaced", method)    refuses a method called with no stream first
 // where `words` and `place` are the two uint64 rows that the object keeps
 // (kiv_stream_stream_words and kiv_stream_place_words of them).
 #pragma once
@@ -18,7 +21,7 @@
 #include "kiv_front_args.h"
 #include "kiv_stream.h"
 
-enum class kiv_stream_operation { create, state, get_state, substream, position, rand, randn, randi };
+enum class kiv_stream_operation { create, state, get_state, substream, position, rand, randn, randi, randperm, misplaced };
 
 // A draw: the result's shape and class, and for randi the range.
 struct kiv_stream_draw {
@@ -29,6 +32,8 @@ struct kiv_stream_draw {
   // imax - imin + 1 (at most m1).
   unsigned long long low_bits = 1;
   unsigned long long width = 1;
+  // randperm: the integers 1 .. n, of which `count` are drawn.
+  unsigned long long n = 0;
 };
 
 struct kiv_stream_decoded {
@@ -43,6 +48,6 @@ struct kiv_stream_decoded {
 // name the function: the host puts its name in front.
 kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_value* args);
 
-// Positions a draw of `count` values uses before randi's rejections: one a
-// value, normal values in whole pairs.
+// Positions a draw of `count` values uses before randi's and randperm's
+// rejections: one a value, normal values in whole pairs.
 unsigned long long kiv_stream_positions_needed(kiv_stream_operation operation, std::size_t count);

@@ -22,3 +22,14 @@ kiv_front_refusal kiv_stream_generate(const kiv_stream& stream, int distribution
 template <typename I>
 kiv_front_refusal kiv_stream_generate_integers(const kiv_stream& stream, const kiv_stream_draw& draw, I* result,
                                                unsigned long long& consumed, const kiv_front_stop& stop = {});
+
+// randperm: draw.count of the integers 1 .. draw.n, as doubles, by the
+// swaps of a Fisher-Yates shuffle: from a = 1 .. n, for i = 1 .. k, j is
+// drawn from [i, n] by randi's rule (width n - i + 1, the next accepted
+// position) and a(i) and a(j) are swapped; the result is a(1 .. k). Only
+// the touched entries are kept when k is small beside n. `consumed`
+// receives the positions used, rejected ones included; refused under
+// `position` when they run out first.
+kiv_front_refusal kiv_stream_generate_permutation(const kiv_stream& stream, const kiv_stream_draw& draw,
+                                                  double* result, unsigned long long& consumed,
+                                                  const kiv_front_stop& stop = {});

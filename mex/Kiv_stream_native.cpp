@@ -128,9 +128,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   mxArray* result = result_array(draw);
   unsigned long long consumed = kiv_stream_positions_needed(operation, draw.count);
-  const kiv_front_refusal failure = operation == kiv_stream_operation::randi
-                                        ? draw_integers(stream, draw, result, consumed)
-                                        : draw_values(stream, operation, draw, result);
+  kiv_front_refusal failure;
+  if (operation == kiv_stream_operation::randi) {
+    failure = draw_integers(stream, draw, result, consumed);
+  } else if (operation == kiv_stream_operation::randperm) {
+    failure = kiv_stream_generate_permutation(stream, draw, static_cast<double*>(mxGetData(result)), consumed);
+  } else {
+    failure = draw_values(stream, operation, draw, result);
+  }
   if (failure.mnemonic != nullptr) {
     mxDestroyArray(result);
     kiv_mex_raise(function, failure);

@@ -54,6 +54,35 @@ std::vector<argument> call(const char* operation, std::vector<argument> kept, st
   return arguments;
 }
 
+// One seed's words, pinned: h is MurmurHash3's fmix32 of the seed (values
+// computed apart from this code), then [h >> 16, h & 0xffff, 12345] for
+// both components. 4294967087 and above are seeds as any other.
+TEST(StreamDecode, OneSeedGivesFixedWordsForBothComponents) {
+  const struct {
+    double seed;
+    std::uint64_t high, low;
+  } cases[] = {{0, 0, 0},
+               {1, 20814, 10423},
+               {42, 2175, 52572},
+               {4294967086.0, 5566, 14683},
+               {4294967087.0, 30375, 40208},
+               {4294967295.0, 33265, 28473}};
+  for (const auto& k : cases) {
+    const kiv_stream_decoded decoded = decode({text("create"), d(k.seed), d(2), d(3)}, 2);
+    ASSERT_TRUE(decoded.accepted) << decoded.refusal.message;
+    const std::vector<std::uint64_t> words = words_of(decoded.stream);
+    EXPECT_EQ(std::vector<std::uint64_t>(words.begin(), words.begin() + 8),
+              (std::vector<std::uint64_t>{1, k.high, k.low, 12345, k.high, k.low, 12345, 2}))
+        << "seed " << k.seed;
+    EXPECT_EQ(place_of(decoded.stream), (std::vector<std::uint64_t>{3, 0}));
+  }
+  // Any class of whole number.
+  const kiv_stream_decoded as_uint32 =
+      decode({text("create"), numeric<std::uint32_t>(c::uint32_class, {42}), d(1), d(1)}, 2);
+  ASSERT_TRUE(as_uint32.accepted);
+  EXPECT_EQ(words_of(as_uint32.stream)[2], 52572u);
+}
+
 TEST(StreamDecode, CreateReducesTheSeedsAndKeepsTheState) {
   const kiv_stream_decoded decoded =
       decode({text("create"), doubles({4294967087.0 + 5, -1, 7}), numeric<std::uint32_t>(c::uint32_class, {4294944443u, 1, 2}),
@@ -273,8 +302,15 @@ TEST(StreamDecode, Refusals) {
   const refused_case cases[] = {
       {{}, "nargin", "the first input must name an operation"},
       {{text("jump")}, "nargin", "the first input must name an operation"},
-      {{text("create"), doubles({1, 2, 3})}, "nargin", "expected seed1, seed2"},
-      {{text("create"), doubles({1, 2}), doubles({1, 2, 3}), d(1), d(1)}, "seed", "seed1 must have at least 3"},
+      {{text("create"), doubles({1, 2, 3})}, "nargin", "expected seed1 and seed2, or one seed"},
+      {{text("create"), doubles({1, 2}), doubles({1, 2, 3}), d(1), d(1)}, "seed", "seed1 must have exactly 3 elements, got 2"},
+      {{text("create"), doubles({1, 2, 3}), doubles({}), d(1), d(1)}, "seed", "seed2 must have exactly 3 elements, got 0"},
+      {{text("create"), d(4294967296.0), d(1), d(1)}, "seed", "seed must be a whole number from 0 to 4294967295"},
+      {{text("create"), d(-1), d(1), d(1)}, "seed", "from 0 to 4294967295, got -1"},
+      {{text("create"), d(1.5), d(1), d(1)}, "seed", "whole number"},
+      {{text("create"), doubles({1, 2}), d(1), d(1)}, "seed", "must be a scalar"},
+      {{text("create"), text("x"), d(1), d(1)}, "seed", "numeric"},
+      {{text("misplaced"), text("randi")}, "nargin", "the stream must be the first input: randi (s, ...)"},
       {{text("create"), doubles({4294967087.0, 0, 0}), doubles({1, 2, 3}), d(1), d(1)}, "degenerateSeed", "zero"},
       {{text("create"), doubles({1, 2, 3}), doubles({0, 4294944443.0, 0}), d(1), d(1)}, "degenerateSeed", "zero"},
       {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), d(0), d(1)}, "streamIndex", "1 to 2^63, got 0"},
@@ -315,6 +351,16 @@ TEST(StreamDecode, Refusals) {
       {call("rand", kept, {d(0), u64({two_to_63})}), "size", "below 2^63"},
       {call("rand", kept, {d(0), d(1e19)}), "size", "below 2^63"},
       {call("randi", kept, {}), "nargin", "a range"},
+      {call("randperm", kept, {}), "nargin", "randperm (s, n) or randperm (s, n, k)"},
+      {call("randperm", kept, {d(3), d(2), d(1)}), "nargin", "randperm (s, n) or randperm (s, n, k)"},
+      {call("randperm", kept, {d(4294967088.0)}), "range", "n must be a whole number from 0 to 4294967087"},
+      {call("randperm", kept, {d(-1)}), "range", "n must be a whole number from 0 to 4294967087, got -1"},
+      {call("randperm", kept, {d(2.5)}), "range", "whole number"},
+      {call("randperm", kept, {doubles({2, 3})}), "range", "must be a scalar"},
+      {call("randperm", kept, {d(10), d(11)}), "range", "k must be a whole number from 0 to n = 10, got 11"},
+      {call("randperm", kept, {d(10), d(-1)}), "range", "k must be a whole number from 0 to n = 10"},
+      {call("randperm", kept, {d(10), text("single")}), "range", "numeric"},
+      {call("randperm", at_position(last - 3), {d(10), d(4)}), "position", "past its last position"},
       {call("randi", kept, {d(0)}), "range", "imin must not exceed imax, got [1 0]"},
       {call("randi", kept, {doubles({5, 4})}), "range", "imin must not exceed imax"},
       {call("randi", kept, {d(2.5)}), "range", "whole numbers"},
@@ -341,6 +387,11 @@ TEST(StreamDecode, Refusals) {
   // The last positions that a draw may reach.
   EXPECT_TRUE(decode(call("rand", at_position(last - 10), {d(1), d(10)})).accepted);
   EXPECT_TRUE(decode(call("randn", at_position(last - 10), {d(1), d(9)})).accepted);
+  EXPECT_TRUE(decode(call("randperm", at_position(last - 3), {d(10), d(3)})).accepted);
+  // randperm's bounds themselves.
+  EXPECT_TRUE(decode(call("randperm", at_position(0), {d(4294967087.0), d(0)})).accepted);
+  EXPECT_TRUE(decode(call("randperm", at_position(0), {d(0)})).accepted);
+  EXPECT_TRUE(decode(call("randperm", at_position(0), {d(7), d(7)})).accepted);
   EXPECT_STREQ(decode({text("substream"), d(2)}, 2).refusal.mnemonic, "nargout");
 }
 
