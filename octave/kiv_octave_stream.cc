@@ -1,5 +1,5 @@
-// The native half of the class Kiv_stream: every operation that reads or
-// moves a stream's words, and its draws, filled in place from all cores.
+#include "kiv_octave_stream.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -90,9 +90,7 @@ octave_value draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw
 
 }  // namespace
 
-DEFUN_DLD(Kiv_stream_native, args, nargout,
-          "-*- texinfo -*-\n@deftypefn {} {} Kiv_stream_native (@dots{})\n"
-          "The native half of the class @code{Kiv_stream}; call its methods instead.\n@end deftypefn") {
+octave_value_list kiv_octave_stream(const octave_value_list& args, int nargout) {
   std::vector<kiv_octave_described> described(static_cast<std::size_t>(args.length()));
   std::vector<kiv_front_value> values(described.size());
   for (int k = 0; k < args.length(); ++k) {
@@ -122,6 +120,17 @@ DEFUN_DLD(Kiv_stream_native, args, nargout,
     case kiv_stream_operation::randi: {
       unsigned long long consumed = 0;
       result = draw_integers(stream, draw, consumed);
+      stream.position += consumed;
+      break;
+    }
+    case kiv_stream_operation::randperm: {
+      unsigned long long consumed = 0;
+      auto buffer = kiv_octave_result_buffer<double>(function, draw.count);
+      kiv_octave_interrupt interrupt;
+      const kiv_front_refusal failure =
+          kiv_stream_generate_permutation(stream, draw, buffer.get(), consumed, interrupt.stop());
+      if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);
+      result = owned<double, NDArray>(buffer, draw);
       stream.position += consumed;
       break;
     }

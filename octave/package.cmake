@@ -1,7 +1,8 @@
 # Writes the Octave package: DESCRIPTION, COPYING, INDEX, CITATION, NEWS, in inst/ the class
-# Kiv_stream, and in src/ the sources of the .oct functions (the stream's
-# native half among them) with the build script (`configure`) that
-# `pkg install` runs.
+# folder @Kiv_stream, and in src/ the sources of the .oct functions and of
+# the class's native methods (the stream's native half among them) with the
+# build script (`configure`) that `pkg install` runs; post_install.m puts the
+# native methods in place.
 # Run with cmake -P and -DROOT=<source tree> -DGENERATED=<folder of the
 # generated function sources> -DSTAGE=<scratch folder> -DTARBALL=<output>
 # -DVERSION=<version> -DFUNCTIONS=<names>.
@@ -20,9 +21,14 @@ endforeach()
 foreach(name IN LISTS FUNCTIONS)
   file(COPY ${GENERATED}/${name}.cc ${GENERATED}/${name}_help.h DESTINATION ${package}/src)
 endforeach()
-file(COPY ${ROOT}/front/Kiv_stream.m DESTINATION ${package}/inst)
+include(${ROOT}/front/kiv_stream_class.cmake)
+kiv_stream_class_folder(${package}/inst)
+kiv_stream_method_sources(${ROOT}/octave/stream_method.cc.in ${package}/src/methods)
+file(MAKE_DIRECTORY ${package}/inst/+Kiv_stream)
+file(COPY ${ROOT}/octave/package/post_install.m DESTINATION ${package})
 
 string(REPLACE ";" " " KIV_PACKAGE_FUNCTIONS "${FUNCTIONS}")
+string(REPLACE ";" " " KIV_PACKAGE_METHODS "${KIV_STREAM_METHODS}")
 string(REPLACE ";" "\n " KIV_PACKAGE_INDEX " Kiv_stream;${FUNCTIONS}")
 string(TIMESTAMP KIV_PACKAGE_DATE "%Y-%m-%d" UTC)
 set(PROJECT_VERSION ${VERSION})

@@ -3,12 +3,18 @@ classdef Kiv_stream < handle
   %
   %   s = Kiv_stream ()                 both seeds [12345 12345 12345]
   %   s = Kiv_stream (seed1, seed2)     two seeds of three numbers each
+  %   s = Kiv_stream (seed)             one whole number from 0 to 2^32 - 1
   %   s = Kiv_stream (..., 'StreamIndex', k, 'Substream', j)
   %
   %   Y = rand (s, ...)    uniform values in (0, 1] (single: (0, 1))
   %   Y = randn (s, ...)   standard normal values
   %   Y = randi (s, imax, ...), randi (s, [imin imax], ...)   integers
+  %   p = randperm (s, n), randperm (s, n, k)   a random permutation
   %   reset (s)            back to position 0 of substream 1
+  %   reset (s, seed)      the same, seeded anew from one seed
+  %   s, disp (s)          the seeds, stream, substream and position
+  %
+  % help Kiv_stream.rand (and .randn, .randi, .randperm) tells more of each.
   %
   % Sizes as rand takes them: rand (s) is 1-by-1, rand (s, n) n-by-n,
   % rand (s, m, n, p, ...) and rand (s, [m n p ...]) any shape; negative
@@ -28,6 +34,16 @@ classdef Kiv_stream < handle
   % numeric class, for example [1 2 3] and [4 5 6]. Write them down with
   % your results: the same seeds give the same numbers again. Seeds that
   % the generator cannot start from (all zeros, for one) are refused.
+  % One seed, as rand's users give it, stands for both: Kiv_stream (seed)
+  % takes seed1 = seed2 = [floor(h / 65536), mod(h, 65536), 12345], where h
+  % is the 32-bit finalizer of MurmurHash3 applied to seed (xor with h
+  % shifted right by 16, times 0x85ebca6b, xor with h shifted right by 13,
+  % times 0xc2b2ae35, xor with h shifted right by 16, all modulo 2^32). Two
+  % seeds never give the same words, but their streams start at unrelated
+  % points of the one sequence, so they may overlap: for pieces that must
+  % not overlap, take one seed and a substream for each piece, not many
+  % seeds. These are this package's values: another program's generator
+  % seeded with the same number gives others.
   %
   % Streams and substreams: a stream (StreamIndex 1 to 2^63) is a stretch
   % of 2^127 values of the generator's one long sequence, and each of its
@@ -48,6 +64,7 @@ classdef Kiv_stream < handle
   % Properties:
   %   StreamIndex   the stream, uint64 (read only)
   %   Substream     the substream; assigning j moves to its position 0
+  %                 (the way back to the start of a task's own substream)
   %   Position      the position in the substream, uint64 from 0 to 2^64 - 1;
   %                 assign to seek. A draw that would move it past 2^64 - 1
   %                 is refused.
@@ -73,6 +90,13 @@ classdef Kiv_stream < handle
   % :streamIndex, :substream, :position, :state, :outOfMemory, :device,
   % :setting (a malformed CPU_CUDA_* setting).
   %
+  % In Octave, clear functions and clear all also clear the class: a stream
+  % made before may then no longer draw or be assigned to (Octave's own
+  % errors say "wrong type argument 'object'" or "private access"), but its
+  % properties, its display and its State can always be read, and its State
+  % continues it in a new stream: after t = Kiv_stream (); t.State = s.State,
+  % t goes on where s was.
+  %
   % Parallel tasks: one substream per task. Task i (1-based) makes its own
   % stream from the seeds inside the task and draws from substream i; the
   % pieces are then the same whichever worker runs which task. Octave's
@@ -81,12 +105,17 @@ classdef Kiv_stream < handle
   %   pkg load parallel
   %   task = @(i) randn (Kiv_stream ([1 2 3], [4 5 6], 'Substream', i), 1000, 1);
   %   pieces = pararrayfun (4, task, 1:8, 'UniformOutput', false);
+  % reset (s) goes back to substream 1, as MATLAB's reset does, so a task
+  % that starts its own piece again goes back to its own substream with
+  % s.Substream = i (position 0 of substream i), not with reset (s).
   %
   % Example:
   %   s = Kiv_stream ([1 2 3], [4 5 6]);
   %   A = rand (s, 1000, 1000);       % any size
   %   B = randn (s, 3, 4, 'single');
   %   C = randi (s, [-5 5], 1, 10, 'int32');
+  %   p = randperm (s, 10);
+  %   t = Kiv_stream (42);            % one seed
   %
   % The five-argument functions (Kiv_uniform_double, Kiv_normal_double,
   % Kiv_uniform_single, Kiv_normal_single) make the same sequence but spread
@@ -102,12 +131,15 @@ classdef Kiv_stream < handle
   % p + 1 by Box-Muller, the sine member first, from the position of the
   % draw on; randi takes each position's combined output z
   % (1 <= z <= 4294967087): r = z - 1, accepted below the largest multiple
-  % of the range's width w = imax - imin + 1, gives imin + mod (r, w).
+  % of the range's width w = imax - imin + 1, gives imin + mod (r, w);
+  % randperm draws by randi's rule, as its help says.
   %
   % See also: Kiv_uniform_double, Kiv_normal_double.
 
-  properties (Access = private)
-    % The format version, the seeds, the stream index and the stream's start state.
+  properties (Hidden, SetAccess = private)
+    % The format version, the seeds, the stream index and the stream's start
+    % state. Readable (though hidden) so that a stream's State can still be
+    % read once Octave has cleared the class's functions.
     Words
     % The substream and the position in it: the part that moves.
     Place
@@ -128,18 +160,16 @@ classdef Kiv_stream < handle
   methods
     function s = Kiv_stream (varargin)
       % Kiv_stream  A stream from seeds; see help Kiv_stream.
-      %   s = Kiv_stream (), Kiv_stream (seed1, seed2),
+      %   s = Kiv_stream (), Kiv_stream (seed1, seed2), Kiv_stream (seed),
       %   Kiv_stream (..., 'StreamIndex', k, 'Substream', j)
-      seed1 = [12345 12345 12345];
-      seed2 = [12345 12345 12345];
+      seeds = {[12345 12345 12345], [12345 12345 12345]};
       options = varargin;
-      if (numel (options) >= 2 && ~ischar (options{1}))
-        seed1 = options{1};
-        seed2 = options{2};
+      if (numel (options) >= 2 && ~ischar (options{1}) && ~ischar (options{2}))
+        seeds = options(1:2);
         options = options(3:end);
-      end
-      if (numel (options) == 1 && ~ischar (options{1}))
-        error ('Kiv_stream:nargin', 'Kiv_stream: expected no seeds or both seed1 and seed2');
+      elseif (numel (options) >= 1 && ~ischar (options{1}))
+        seeds = options(1);
+        options = options(2:end);
       end
       index = 1;
       substream = 1;
@@ -156,42 +186,37 @@ classdef Kiv_stream < handle
           error ('Kiv_stream:nargin', 'Kiv_stream: unknown option; expected ''StreamIndex'' or ''Substream''');
         end
       end
-      [s.Words, s.Place] = Kiv_stream_native ('create', seed1, seed2, index, substream);
+      [s.Words, s.Place] = Kiv_stream_native ('create', seeds{:}, index, substream);
     end
 
-    function Y = rand (s, varargin)
-      % rand  Uniform values of the stream, in (0, 1] ((0, 1) for single).
-      %   Y = rand (s), rand (s, n), rand (s, m, n, ...), rand (s, [m n ...]),
-      %   each optionally followed by 'double', 'single' or 'like', x.
-      %   Element i (column-major, 1-based) holds position Position + i - 1.
-      [Y, s.Place] = Kiv_stream_native ('rand', s.Words, s.Place, varargin{:});
-    end
-
-    function Y = randn (s, varargin)
-      % randn  Standard normal values of the stream (Box-Muller).
-      %   Sizes and classes as for rand. Each value takes one position,
-      %   an odd count one more: a call of c values moves Position on by
-      %   c rounded up to even.
-      [Y, s.Place] = Kiv_stream_native ('randn', s.Words, s.Place, varargin{:});
-    end
-
-    function Y = randi (s, range, varargin)
-      % randi  Uniform integers of the stream.
-      %   Y = randi (s, imax, ...) in 1 .. imax, randi (s, [imin imax], ...)
-      %   in imin .. imax, with sizes as for rand and a class 'double'
-      %   (the default), 'single', 'int8' ... 'uint64' or 'like', x.
-      %   Each value takes one position; the few positions that would
-      %   favour some integers are skipped (see help Kiv_stream), and
-      %   Position moves on by all it used.
-      if (nargin < 2)
-        error ('Kiv_stream:nargin', 'Kiv_stream: randi needs a range: randi (s, imax, ...) or randi (s, [imin imax], ...)');
-      end
-      [Y, s.Place] = Kiv_stream_native ('randi', s.Words, s.Place, range, varargin{:});
-    end
-
-    function reset (s)
+    function reset (s, seed)
       % reset  Back to position 0 of substream 1.
-      s.Place = Kiv_stream_native ('substream', 1);
+      %   reset (s) keeps the seeds; reset (s, seed) seeds the stream anew
+      %   from one seed, as Kiv_stream (seed) does, in the same StreamIndex.
+      %   A task that must start its own substream j again sets
+      %   s.Substream = j instead.
+      if (nargin > 1)
+        [s.Words, s.Place] = Kiv_stream_native ('create', seed, s.Words(8), 1);
+      else
+        s.Place = Kiv_stream_native ('substream', 1);
+      end
+    end
+
+    function disp (s)
+      % disp  The stream's seeds, stream index, substream and position.
+      fprintf ('  MRG32k3a random stream (Kiv_stream)\n');
+      fprintf ('          Seed1: [%d %d %d]\n', s.Seed1);
+      fprintf ('          Seed2: [%d %d %d]\n', s.Seed2);
+      fprintf ('    StreamIndex: %u\n', s.StreamIndex);
+      fprintf ('      Substream: %d\n', s.Substream);
+      fprintf ('       Position: %u\n', s.Position);
+    end
+
+    function display (s)
+      % display  The stream under its name, as a variable is shown.
+      fprintf ('%s =\n\n', inputname (1));
+      disp (s);
+      fprintf ('\n');
     end
 
     function value = get.StreamIndex (s)

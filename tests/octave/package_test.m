@@ -30,6 +30,17 @@ s = Kiv_stream ();
 assert (rand (s, 1, 3), Y(1:3));   # the first positions, in order
 assert (size (randn (s, 1000, 1000)), [1000 1000]);
 assert (! isempty (strfind (evalc ("help Kiv_stream"), "Substream")));
+% The stream's draws are the native methods, in the class's folder beside the engine.
+compiled = fileparts (which ("Kiv_stream_native"));
+methods_found = dir (fullfile (compiled, "@Kiv_stream", "*.oct"));
+assert (sort ({methods_found.name}), {"rand.oct", "randi.oct", "randn.oct", "randperm.oct"});
+assert (! isempty (strfind (evalc ("help Kiv_stream.randi"), "Uniform random integers of a Kiv_stream")));
+assert (numel (unique (randperm (s, 20, 5))), 5);
+% A stream lives on across pkg unload and pkg load, its State readable.
+state = s.State;
+pkg unload kiv_gpu_rng
+pkg load kiv_gpu_rng
+assert (s.State, state);
 clear s
 try
   Kiv_uniform_double (100, 100, [1 2 3], [4 5 6], 0);

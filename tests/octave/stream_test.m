@@ -235,6 +235,16 @@ refusals = {
   assign("Position", 1.5), "Kiv_stream:position";
   assign("Position", 2^64), "Kiv_stream:position";
   @(s) rand (s, 2, "like", 1i), "Kiv_stream:class";
+  @(s) rand (3, s), "Kiv_stream:nargin";       # Octave calls the class's method for these
+  @(s) randn ([2 2], s), "Kiv_stream:nargin";
+  @(s) randi (10, s), "Kiv_stream:nargin";
+  @(s) randperm (5, s), "Kiv_stream:nargin";
+  @(s) rand (s, s), "Kiv_stream:size";
+  @(s) randi (s, s), "Kiv_stream:range";
+  @(s) randperm (s, 2^32), "Kiv_stream:range";
+  @(s) randperm (s, 5, 6), "Kiv_stream:range";
+  @(s) randperm (s, 5, 2, 1), "Kiv_stream:nargin";
+  @(s) reset (s, 2^32), "Kiv_stream:seed";
   assign("State", [1 2 3]), "Kiv_stream:state";
   assign("State", uint64 ([2 1 2 3 4 5 6 1 1 0])), "Kiv_stream:state";
   assign("State", uint64 ([1 0 0 0 4 5 6 1 1 0])), "Kiv_stream:state";
@@ -259,7 +269,12 @@ constructions = {
   {s1, s2, "StreamIndex", 0}, "Kiv_stream:streamIndex";
   {s1, s2, "StreamIndex", uint64(2)^63 + 1}, "Kiv_stream:streamIndex";
   {s1, s2, "Substream", 2^52}, "Kiv_stream:substream";
-  {s1}, "Kiv_stream:nargin";
+  {s1}, "Kiv_stream:seed";                  # one seed is one number
+  {2^32}, "Kiv_stream:seed";
+  {-1}, "Kiv_stream:seed";
+  {0.5}, "Kiv_stream:seed";
+  {[1 2], s2}, "Kiv_stream:seed";
+  {s1, [4 5]}, "Kiv_stream:seed";
   {s1, s2, "Stream"}, "Kiv_stream:nargin";
   {s1, s2, "Seed", 4}, "Kiv_stream:nargin";
   {s1, s2, "Stream", 2}, "Kiv_stream:nargin";
@@ -296,9 +311,22 @@ for name = {"Double", "float", "doubles", ""}
   end_try_catch
 endfor
 
-## Help for the class and its methods. (Octave 7 answers help Kiv_stream.randi
-## with the help of its own randi.m, so the class's help covers randi too.)
+## Help for the class and each of its methods: the method's own text. Octave
+## 7 looks help Kiv_stream.randi up as a function of a package Kiv_stream
+## first: the Octave folders have an empty one, so that it goes on to the
+## method; the MATLAB folder has none, and there Octave shows its own randi.
 assert (! isempty (strfind (evalc ("help Kiv_stream"), "randi (s, [imin imax], ...)")));
-assert (! isempty (strfind (evalc ("help Kiv_stream.rand"), "Uniform values of the stream")));
-assert (! isempty (strfind (evalc ("help Kiv_stream.reset"), "Back to position 0")));
+topics = {"rand", "Uniform values of a Kiv_stream";
+          "randn", "Standard normal values of a Kiv_stream";
+          "randi", "Uniform random integers of a Kiv_stream";
+          "randperm", "A random permutation from a Kiv_stream";
+          "reset", "Back to position 0";
+          "disp", "seeds, stream index, substream and position"};
+if (! isfolder (fullfile (args{1}, "+Kiv_stream")))
+  topics = topics([1 4:end], :);    # rand and randperm are no files on Octave's path
+endif
+for topic = topics'
+  text = evalc (["help Kiv_stream." topic{1}]);
+  assert (! isempty (strfind (text, topic{2})), "help Kiv_stream.%s shows:\n%s", topic{1}, text);
+endfor
 printf ("Kiv_stream in %s: ok\n", args{1});
