@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kiv_engine_core.h"
@@ -14,6 +15,7 @@
 #include "kiv_mrg32k3a_tables.h"
 #if !KIV_PLATFORM_CUDA
 #include "cpu_cuda/settings.h"
+#include "kiv_mrg32k3a.h"
 #endif
 
 namespace {
@@ -270,6 +272,49 @@ kiv_engine_outcome fill_combined(const kiv_engine_plan& plan, std::size_t values
   return {};
 }
 
+#if !KIV_PLATFORM_CUDA
+// A sequence fill of a few uniform values or combined outputs runs on the
+// calling thread, by the one-thread kernels' own steps, which the lanes
+// match bit for bit for these values (exact residues, one rounding each):
+// for so few, a launch costs far more than the values. Start words at or
+// above their moduli (seeds as given, at offset 0) go to the launch, which
+// has its own rule for them.
+constexpr std::size_t calling_thread_values = 64;
+
+template <typename T>
+void fill_on_calling_thread(unsigned int* v1, unsigned int* v2, std::size_t values, T* result) {
+  T spare = static_cast<T>(NAN);  // held by normal pairs only
+  for (std::size_t i = 0; i < values; ++i) {
+    if constexpr (std::is_same_v<T, unsigned int>) {
+      result[i] = mrg32k3a_next<mrg32k3a_scalar>(v1, v2);
+    } else {
+      result[i] = mrg32k3a_draw<UNIFORM, T>(v1, v2, spare);
+    }
+  }
+}
+
+bool filled_on_calling_thread(const kiv_engine_plan& plan, std::size_t values, void* result) {
+  if (plan.layout != KIV_ENGINE_SEQUENCE || values > calling_thread_values ||
+      (plan.distribution != KIV_ENGINE_UNIFORM && plan.distribution != KIV_ENGINE_COMBINED)) {
+    return false;
+  }
+  unsigned int v1[3] = {plan.seed1[0], plan.seed1[1], plan.seed1[2]};
+  unsigned int v2[3] = {plan.seed2[0], plan.seed2[1], plan.seed2[2]};
+  mrg32k3a_host_advance(v1, v2, plan.offset);
+  for (int w = 0; w < 3; ++w) {
+    if (v1[w] >= mrg32k3a_m1 || v2[w] >= mrg32k3a_m2) return false;
+  }
+  if (plan.element == KIV_ENGINE_UINT32) {
+    fill_on_calling_thread(v1, v2, values, static_cast<unsigned int*>(result));
+  } else if (plan.element == KIV_ENGINE_FLOAT) {
+    fill_on_calling_thread(v1, v2, values, static_cast<float*>(result));
+  } else {
+    fill_on_calling_thread(v1, v2, values, static_cast<double*>(result));
+  }
+  return true;
+}
+#endif
+
 kiv_engine_outcome fill_plan(const kiv_engine_plan& plan, void* result) {
   std::size_t values = 0;
   kiv_engine_outcome outcome = check(plan, values);
@@ -280,6 +325,9 @@ kiv_engine_outcome fill_plan(const kiv_engine_plan& plan, void* result) {
 #endif
   if (values == 0) return {};
   if (stop_requested(plan)) return interrupted();
+#if !KIV_PLATFORM_CUDA
+  if (filled_on_calling_thread(plan, values, result)) return {};
+#endif
   if (plan.distribution == KIV_ENGINE_COMBINED) return fill_combined(plan, values, static_cast<unsigned int*>(result));
   const run_function run = plan.element == KIV_ENGINE_FLOAT ? run_for<float>(plan.distribution)
                                                             : run_for<double>(plan.distribution);

@@ -2,6 +2,7 @@
 // recurrence, and the five-argument functions' plan over it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,40 @@ TEST(EngineFill, CombinedOutputsAreTheRecurrencesInBothLayouts) {
   }
   kiv_engine_plan plan = direct_plan(KIV_ENGINE_COMBINED, KIV_ENGINE_UINT32, bit_63 + 9, np);
   EXPECT_EQ(fill<std::uint32_t>(plan, expected.size()), expected);
+}
+
+// A few uniform values or combined outputs are made without a launch; they
+// are the first values of a launched fill from the same place, on both sides
+// of the bound (64), at 2^63 and the last positions, and from seed words at
+// or above the moduli, which only the first position uses unreduced.
+template <typename T>
+void expect_few_values_equal_a_launched_fill(int distribution, int element) {
+  constexpr std::size_t launched = 1000;  // well above the bound
+  for (const bool unreduced : {false, true}) {
+    for (const unsigned long long offset : {0ull, 5ull, bit_63 + 1, last_position - launched}) {
+      kiv_engine_plan plan = sequence_plan(distribution, offset, launched);
+      plan.element = element;
+      if (unreduced) {
+        const unsigned int seed1[3] = {4294967290u, 1, 4294967087u}, seed2[3] = {4294944443u, 4294967295u, 3};
+        std::memcpy(plan.seed1, seed1, sizeof seed1);
+        std::memcpy(plan.seed2, seed2, sizeof seed2);
+      }
+      const std::vector<T> whole = fill<T>(plan, launched);
+      for (const std::size_t count : {1, 2, 63, 64, 65}) {
+        plan.count = count;
+        EXPECT_EQ(fill<T>(plan, count), std::vector<T>(whole.begin(), whole.begin() + count))
+            << "distribution " << distribution << ", offset " << offset << ", count " << count
+            << (unreduced ? ", unreduced seeds" : "");
+      }
+    }
+  }
+}
+
+TEST(EngineFill, AFewValuesEqualTheFirstOfALaunchedFill) {
+  expect_few_values_equal_a_launched_fill<double>(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE);
+  expect_few_values_equal_a_launched_fill<float>(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT);
+  expect_few_values_equal_a_launched_fill<std::uint32_t>(KIV_ENGINE_COMBINED, KIV_ENGINE_UINT32);
+  expect_few_values_equal_a_launched_fill<double>(KIV_ENGINE_NORMAL, KIV_ENGINE_DOUBLE);
 }
 
 // A fill across 2^63 is the two fills on either side of it, normal pairs included.
