@@ -1,6 +1,9 @@
 #include "kiv_octave_stream.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "kiv_engine.h"
@@ -50,10 +53,20 @@ octave_value owned(std::unique_ptr<T, kiv_octave_buffer_release<T>>& buffer, con
   return octave_value(A(Array<T>(buffer.release(), dims_of(draw))));
 }
 
+bool one_by_one(const kiv_stream_draw& draw) {
+  return std::all_of(draw.dims.begin(), draw.dims.end(), [](unsigned long long size) { return size == 1; });
+}
+
 template <typename T, typename A>
 octave_value draw_values(const kiv_stream& stream, int distribution, const kiv_stream_draw& draw) {
-  auto buffer = kiv_octave_result_buffer<T>(function, draw.count);
   kiv_octave_interrupt interrupt;
+  if (one_by_one(draw)) {  // a scalar needs no array
+    T value = 0;
+    const kiv_front_refusal failure = kiv_stream_generate<T>(stream, distribution, 1, &value, interrupt.stop());
+    if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);
+    return octave_value(value);
+  }
+  auto buffer = kiv_octave_result_buffer<T>(function, draw.count);
   const kiv_front_refusal failure =
       kiv_stream_generate<T>(stream, distribution, draw.count, buffer.get(), interrupt.stop());
   if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);
@@ -91,13 +104,34 @@ octave_value draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw
 }  // namespace
 
 octave_value_list kiv_octave_stream(const octave_value_list& args, int nargout) {
-  std::vector<kiv_octave_described> described(static_cast<std::size_t>(args.length()));
-  std::vector<kiv_front_value> values(described.size());
-  for (int k = 0; k < args.length(); ++k) {
-    kiv_octave_describe(args, k, described[static_cast<std::size_t>(k)]);
-    values[static_cast<std::size_t>(k)] = described[static_cast<std::size_t>(k)].value;
+  if (args.length() == 0 || !args(0).is_string()) {
+    return kiv_octave_stream("", nullptr, 0, nargout);  // refused: no operation named
   }
-  kiv_stream_decoded decoded = kiv_stream_decode(args.length(), nargout, values.data());
+  const std::string operation = args(0).string_value();
+  std::vector<const octave_value*> inputs;
+  for (int k = 1; k < args.length(); ++k) inputs.push_back(&args(k));
+  return kiv_octave_stream(operation.c_str(), inputs.data(), static_cast<int>(inputs.size()), nargout);
+}
+
+octave_value_list kiv_octave_stream(const char* operation, const octave_value* const* inputs, int count,
+                                    int nargout) {
+  // Draws take a few inputs: described on the stack.
+  constexpr int inline_inputs = 8;
+  kiv_octave_described on_stack[inline_inputs];
+  std::vector<kiv_octave_described> on_heap(count > inline_inputs ? static_cast<std::size_t>(count) : 0);
+  kiv_octave_described* described = count > inline_inputs ? on_heap.data() : on_stack;
+  kiv_front_value values_on_stack[inline_inputs + 1];
+  std::vector<kiv_front_value> values_on_heap(count > inline_inputs ? static_cast<std::size_t>(count) + 1 : 0);
+  kiv_front_value* values = count > inline_inputs ? values_on_heap.data() : values_on_stack;
+  values[0].value_class = kiv_front_class::char_class;
+  values[0].class_name = "char";
+  values[0].data = operation;
+  values[0].count = std::strlen(operation);
+  for (int k = 0; k < count; ++k) {
+    kiv_octave_describe(*inputs[k], described[k]);
+    values[k + 1] = described[k].value;
+  }
+  kiv_stream_decoded decoded = kiv_stream_decode(count + 1, nargout, values);
   if (!decoded.accepted) kiv_octave_raise(function, decoded.refusal);
 
   kiv_stream& stream = decoded.stream;

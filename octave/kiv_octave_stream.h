@@ -8,3 +8,7 @@
 // The operations of kiv_stream_args.h: args(0) names one, the rest are its
 // inputs. Refusals raise Octave errors `Kiv_stream:<mnemonic>`.
 octave_value_list kiv_octave_stream(const octave_value_list& args, int nargout);
+
+// The same for the operation named `operation`, whose inputs are `count`
+// values.
+octave_value_list kiv_octave_stream(const char* operation, const octave_value* const* inputs, int count, int nargout);

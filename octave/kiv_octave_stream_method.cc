@@ -1,5 +1,7 @@
 #include "kiv_octave_stream_method.h"
 
+#include <vector>
+
 #include <octave/cdef-class.h>
 #include <octave/cdef-object.h>
 #include <octave/ov-classdef.h>
@@ -28,13 +30,14 @@ octave_value_list kiv_octave_stream_method(const char* method, const octave_valu
     words = stream.get(words_property);
     place = stream.get(place_property);
   }
-  if (!words.is_defined() || !place.is_defined()) return kiv_octave_stream(ovl("misplaced", method), 0);
-  octave_value_list call(inputs + 2, octave_value());
-  call(0) = method;
-  call(1) = words;
-  call(2) = place;
-  for (int k = 1; k < inputs; ++k) call(k + 2) = args(k);
-  const octave_value_list drawn = kiv_octave_stream(call, 2);
+  if (!words.is_defined() || !place.is_defined()) {
+    const octave_value name(method);
+    const octave_value* named = &name;
+    return kiv_octave_stream("misplaced", &named, 1, 0);
+  }
+  std::vector<const octave_value*> call = {&words, &place};
+  for (int k = 1; k < inputs; ++k) call.push_back(&args(k));
+  const octave_value_list drawn = kiv_octave_stream(method, call.data(), static_cast<int>(call.size()), 2);
   stream.put(place_property, drawn(1));
   return ovl(drawn(0));
 }

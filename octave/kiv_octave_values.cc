@@ -2,14 +2,23 @@
 
 #include <cstdint>
 
+#include <octave/ov-base-mat.h>
+
 // octave_int<I> holds exactly one I, so the decoder reads its data as plain integers.
 static_assert(sizeof(octave_int64) == sizeof(std::int64_t) && sizeof(octave_uint8) == sizeof(std::uint8_t),
               "Octave's integers are plain integers in memory");
 
 namespace {
 
+// A full matrix of the class shares its data with the argument, which
+// outlives the call; a value that Octave converts (a scalar, a range, a
+// diagonal matrix, ...) is kept until then.
 template <typename A>
-void keep_data(const A& array, kiv_octave_described& described) {
+void keep_data(const octave_value& argument, const A& array, kiv_octave_described& described) {
+  if (dynamic_cast<const octave_base_matrix<A>*>(argument.internal_rep()) != nullptr) {
+    described.value.data = array.data();
+    return;
+  }
   auto kept = std::make_shared<A>(array);
   described.value.data = kept->data();
   described.kept = std::move(kept);
@@ -18,8 +27,10 @@ void keep_data(const A& array, kiv_octave_described& described) {
 }  // namespace
 
 void kiv_octave_describe(const octave_value_list& args, int index, kiv_octave_described& described) {
-  if (index >= args.length()) return;
-  const octave_value& argument = args(index);
+  if (index < args.length()) kiv_octave_describe(args(index), described);
+}
+
+void kiv_octave_describe(const octave_value& argument, kiv_octave_described& described) {
   kiv_front_value& value = described.value;
   described.class_name = argument.class_name();
   value.class_name = described.class_name.c_str();
@@ -32,9 +43,13 @@ void kiv_octave_describe(const octave_value_list& args, int index, kiv_octave_de
   // The class, and the data when the decoder may read it.
   const auto numeric = [&](c value_class, const auto& read) {
     value.value_class = value_class;
-    if (readable) keep_data(read(), described);
+    if (readable) keep_data(argument, read(), described);
   };
-  if (argument.is_double_type()) {
+  if (argument.is_double_type() && argument.is_real_scalar()) {  // the commonest size: kept in place
+    value.value_class = c::double_class;
+    described.scalar = argument.double_value();
+    value.data = &described.scalar;
+  } else if (argument.is_double_type()) {
     numeric(c::double_class, [&] { return argument.array_value(); });
   } else if (argument.is_single_type()) {
     numeric(c::single_class, [&] { return argument.float_array_value(); });

@@ -17,11 +17,13 @@ struct kiv_octave_described {
   kiv_front_value value;
   std::string class_name;
   std::string text;  // of a char value
+  double scalar = 0;  // of a real double scalar
   std::shared_ptr<void> kept;
 };
 
 // Describes args(index), or leaves `described` as no value past the end.
 void kiv_octave_describe(const octave_value_list& args, int index, kiv_octave_described& described);
+void kiv_octave_describe(const octave_value& argument, kiv_octave_described& described);
 
 // Raises the refusal as an Octave error `<function>:<mnemonic>`.
 [[noreturn]] void kiv_octave_raise(const char* function, const kiv_front_refusal& refusal);

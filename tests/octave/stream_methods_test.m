@@ -140,6 +140,16 @@ for c = {2, 10, 3; 10, 2^31 + 1, 10}'
   assert (s.State, before);
 endfor
 
+## Inputs that Octave holds in forms of its own (a range, a diagonal matrix,
+## a lazy index) give what their full matrices give.
+lazy = find ([0 1 1]);
+for c = {{2:3}, {[2 3]}; {diag([2 3])}, {[2 0 0 3]}; {lazy}, {[2 3]}}'
+  s = Kiv_stream (5);
+  t = Kiv_stream (5);
+  assert (rand (s, c{1}{:}), rand (t, c{2}{:}));
+  assert (randi (s, 1:2, 3), randi (t, [1 2], 3));
+endfor
+
 ## The display: seeds, stream index, substream and position, exactly.
 s = Kiv_stream ([1 2 3], [4 5 6], "StreamIndex", uint64 (2)^63, "Substream", 2^51);
 s.Position = intmax ("uint64") - 1;
