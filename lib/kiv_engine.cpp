@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "kiv_engine_core.h"
@@ -14,7 +13,9 @@
 #include "kiv_gpu_rng_kernels.h"
 #include "kiv_mrg32k3a_tables.h"
 #if !KIV_PLATFORM_CUDA
+#include "cpu_cuda/lane_blocks.h"
 #include "cpu_cuda/settings.h"
+#include "kiv_gpu_rng_lanes.h"
 #include "kiv_mrg32k3a.h"
 #endif
 
@@ -273,31 +274,41 @@ kiv_engine_outcome fill_combined(const kiv_engine_plan& plan, std::size_t values
 }
 
 #if !KIV_PLATFORM_CUDA
-// A sequence fill of a few uniform values or combined outputs runs on the
-// calling thread, by the one-thread kernels' own steps, which the lanes
-// match bit for bit for these values (exact residues, one rounding each):
-// for so few, a launch costs far more than the values. Start words at or
-// above their moduli (seeds as given, at offset 0) go to the launch, which
-// has its own rule for them.
+// A sequence fill of a few values runs on the calling thread, for so few a
+// launch costs far more than the values. They are those of the launch, bit
+// for bit: the combined outputs by the one-thread kernels' steps (exact
+// residues), and the transforms of the kernels that the launch would run:
+// the lanes' (kiv_lanes_values_of_outputs), or where those are off, the
+// one-thread kernels' own. Start words at or above their moduli (seeds as
+// given, at offset 0) go to the launch, which has its own rule for them.
 constexpr std::size_t calling_thread_values = 64;
 
-template <typename T>
+template <distribution_types D, typename T>
 void fill_on_calling_thread(unsigned int* v1, unsigned int* v2, std::size_t values, T* result) {
-  T spare = static_cast<T>(NAN);  // held by normal pairs only
-  for (std::size_t i = 0; i < values; ++i) {
-    if constexpr (std::is_same_v<T, unsigned int>) {
-      result[i] = mrg32k3a_next<mrg32k3a_scalar>(v1, v2);
-    } else {
-      result[i] = mrg32k3a_draw<UNIFORM, T>(v1, v2, spare);
-    }
+  if (D == UNIFORM || !cpu_cuda::lane_blocks_enabled()) {
+    T spare = static_cast<T>(NAN);  // the cosine of a normal pair, for the next value
+    for (std::size_t i = 0; i < values; ++i) result[i] = mrg32k3a_draw<D, T>(v1, v2, spare);
+    return;
+  }
+  unsigned int z[calling_thread_values + 1];
+  const std::size_t outputs = values + (D == NORMAL ? values % 2 : 0);
+  for (std::size_t i = 0; i < outputs; ++i) z[i] = mrg32k3a_next<mrg32k3a_scalar>(v1, v2);
+  kiv_lanes_values_of_outputs<D, T>(z, static_cast<int>(values), result);
+}
+
+template <typename T>
+void fill_on_calling_thread(int distribution, unsigned int* v1, unsigned int* v2, std::size_t values, T* result) {
+  if (distribution == KIV_ENGINE_NORMAL) {
+    fill_on_calling_thread<NORMAL>(v1, v2, values, result);
+  } else if (distribution == KIV_ENGINE_EXPONENTIAL) {
+    fill_on_calling_thread<EXPONENTIAL>(v1, v2, values, result);
+  } else {
+    fill_on_calling_thread<UNIFORM>(v1, v2, values, result);
   }
 }
 
 bool filled_on_calling_thread(const kiv_engine_plan& plan, std::size_t values, void* result) {
-  if (plan.layout != KIV_ENGINE_SEQUENCE || values > calling_thread_values ||
-      (plan.distribution != KIV_ENGINE_UNIFORM && plan.distribution != KIV_ENGINE_COMBINED)) {
-    return false;
-  }
+  if (plan.layout != KIV_ENGINE_SEQUENCE || values > calling_thread_values) return false;
   unsigned int v1[3] = {plan.seed1[0], plan.seed1[1], plan.seed1[2]};
   unsigned int v2[3] = {plan.seed2[0], plan.seed2[1], plan.seed2[2]};
   mrg32k3a_host_advance(v1, v2, plan.offset);
@@ -305,11 +316,12 @@ bool filled_on_calling_thread(const kiv_engine_plan& plan, std::size_t values, v
     if (v1[w] >= mrg32k3a_m1 || v2[w] >= mrg32k3a_m2) return false;
   }
   if (plan.element == KIV_ENGINE_UINT32) {
-    fill_on_calling_thread(v1, v2, values, static_cast<unsigned int*>(result));
+    auto* z = static_cast<unsigned int*>(result);
+    for (std::size_t i = 0; i < values; ++i) z[i] = mrg32k3a_next<mrg32k3a_scalar>(v1, v2);
   } else if (plan.element == KIV_ENGINE_FLOAT) {
-    fill_on_calling_thread(v1, v2, values, static_cast<float*>(result));
+    fill_on_calling_thread(plan.distribution, v1, v2, values, static_cast<float*>(result));
   } else {
-    fill_on_calling_thread(v1, v2, values, static_cast<double*>(result));
+    fill_on_calling_thread(plan.distribution, v1, v2, values, static_cast<double*>(result));
   }
   return true;
 }

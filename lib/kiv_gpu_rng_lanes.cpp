@@ -82,6 +82,59 @@ void run_blocks(const void* closure, unsigned long long first, unsigned long lon
   if (launch.stream) hwy::FlushStream();  // the streamed values are in memory before the launch ends
 }
 
+// The values that one thread makes of the combined outputs z[0 .. n) of
+// consecutive positions (normal values in pairs from z[0] on; an odd count
+// needs one more output, the last pair's second), by the kernels' own
+// transforms: value i, or pair i, in lane i of a group.
+template <distribution_types D, typename T>
+void values_of_outputs(const unsigned int* z, int count, void* out) {
+  constexpr int lanes = lanes_per_vector();
+  constexpr int per_lane = D == NORMAL ? 2 : 1;
+  const float_or_double_tag<T> reals;
+  HWY_ALIGN std::uint64_t words[per_lane][max_group_threads];
+  HWY_ALIGN T values[per_lane][max_group_threads];
+  T* const result = static_cast<T*>(out);
+  const int outputs = count + (D == NORMAL ? count % 2 : 0);
+  for (int first = 0; first < count; first += per_lane * threads_per_group()) {
+    for (int i = 0; i < threads_per_group(); ++i) {
+      for (int k = 0; k < per_lane; ++k) {
+        const int at = first + per_lane * i + k;
+        words[k][i] = at < outputs ? z[at] : 1;  // lanes past the end take any output
+      }
+    }
+    position_values<D, T>(
+        per_lane, [&](int k, int v) { return hn::Load(lane_tag(), words[k] + v * lanes); },
+        [&](int k, int v, auto x) { hn::Store(x, reals, values[k] + v * lanes); });
+    for (int i = 0; i < threads_per_group(); ++i) {
+      for (int k = 0; k < per_lane; ++k) {
+        const int at = first + per_lane * i + k;
+        if (at < count) result[at] = values[k][i];
+      }
+    }
+  }
+}
+
+using values_function = void (*)(const unsigned int*, int, void*);
+
+// values[distribution][double?]
+struct values_table {
+  values_function values[3][2];
+};
+
+const values_function* ValuesOfOutputs(distribution_types distribution, bool is_double) {
+  static const values_table table = [] {
+    values_table t{};
+    t.values[UNIFORM][0] = &values_of_outputs<UNIFORM, float>;
+    t.values[UNIFORM][1] = &values_of_outputs<UNIFORM, double>;
+    t.values[EXPONENTIAL][0] = &values_of_outputs<EXPONENTIAL, float>;
+    t.values[EXPONENTIAL][1] = &values_of_outputs<EXPONENTIAL, double>;
+    t.values[NORMAL][0] = &values_of_outputs<NORMAL, float>;
+    t.values[NORMAL][1] = &values_of_outputs<NORMAL, double>;
+    return t;
+  }();
+  return &table.values[distribution][is_double];
+}
+
 // body[distribution][double?][staged?]
 struct lane_kernel_table {
   cpu_cuda::lane_block_body body[3][2][2];
@@ -114,6 +167,7 @@ HWY_AFTER_NAMESPACE();
 namespace kiv_lanes {
 HWY_EXPORT(LaneKernel);
 HWY_EXPORT(StartStates);
+HWY_EXPORT(ValuesOfOutputs);
 
 // Dispatched from inside the namespace of the exports, so that a build with
 // a single target, whose dispatch is a static call, finds them too.
@@ -125,7 +179,16 @@ void start_states(const mrg32k3a_lane_launch& launch, unsigned int first, int co
                   unsigned int (*v2)[3]) {
   HWY_DYNAMIC_DISPATCH(StartStates)(launch, first, count, v1, v2);
 }
+
+void values_of_outputs(distribution_types D, bool doubles, const unsigned int* z, int count, void* out) {
+  (*HWY_DYNAMIC_DISPATCH(ValuesOfOutputs)(D, doubles))(z, count, out);
+}
 }  // namespace kiv_lanes
+
+template <distribution_types D, typename T>
+void kiv_lanes_values_of_outputs(const unsigned int* z, int count, T* out) {
+  kiv_lanes::values_of_outputs(D, sizeof(T) == sizeof(double), z, count, out);
+}
 
 // The fewest values a run of blocks makes: about what its start, a
 // skip-ahead, costs.
@@ -189,9 +252,11 @@ void kiv_lanes_launch(int nb, int threads, int np, long long N, bool staged, T* 
   }
 }
 
-#define KIV_LANES_INSTANCES(D)                                                        \
-  template void kiv_lanes_launch<D, float>(int, int, int, long long, bool, float*);   \
-  template void kiv_lanes_launch<D, double>(int, int, int, long long, bool, double*);
+#define KIV_LANES_INSTANCES(D)                                                                 \
+  template void kiv_lanes_launch<D, float>(int, int, int, long long, bool, float*);            \
+  template void kiv_lanes_launch<D, double>(int, int, int, long long, bool, double*);          \
+  template void kiv_lanes_values_of_outputs<D, float>(const unsigned int*, int, float*);       \
+  template void kiv_lanes_values_of_outputs<D, double>(const unsigned int*, int, double*);
 KIV_LANES_INSTANCES(UNIFORM)
 KIV_LANES_INSTANCES(EXPONENTIAL)
 KIV_LANES_INSTANCES(NORMAL)

@@ -35,6 +35,12 @@ constexpr int kiv_lanes_stream_workers() {
 template <distribution_types D, typename T>
 void kiv_lanes_launch(int nb, int threads, int np, long long N, bool staged, T* d_P);
 
+// The values that a lane kernel's thread makes of the combined outputs
+// z[0 .. count) of consecutive positions, in order: normal values in pairs
+// from z[0] on, the last pair of an odd count from z[count] too.
+template <distribution_types D, typename T>
+void kiv_lanes_values_of_outputs(const unsigned int* z, int count, T* out);
+
 // The start states that the lane kernels give threads first .. first +
 // count - 1 of a launch with np values per thread, for the tests.
 void kiv_lanes_start_states(int np, unsigned int first, int count, unsigned int (*v1)[3], unsigned int (*v2)[3]);

@@ -136,11 +136,20 @@ void expect_few_values_equal_a_launched_fill(int distribution, int element) {
   }
 }
 
-TEST(EngineFill, AFewValuesEqualTheFirstOfALaunchedFill) {
-  expect_few_values_equal_a_launched_fill<double>(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE);
-  expect_few_values_equal_a_launched_fill<float>(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT);
+// With the lane kernels and with the one-thread kernels, whose normal and
+// exponential values differ in their last bits.
+void expect_few_values_equal_a_launched_fill() {
   expect_few_values_equal_a_launched_fill<std::uint32_t>(KIV_ENGINE_COMBINED, KIV_ENGINE_UINT32);
-  expect_few_values_equal_a_launched_fill<double>(KIV_ENGINE_NORMAL, KIV_ENGINE_DOUBLE);
+  for (const int distribution : {KIV_ENGINE_UNIFORM, KIV_ENGINE_EXPONENTIAL, KIV_ENGINE_NORMAL}) {
+    expect_few_values_equal_a_launched_fill<double>(distribution, KIV_ENGINE_DOUBLE);
+    expect_few_values_equal_a_launched_fill<float>(distribution, KIV_ENGINE_FLOAT);
+  }
+}
+
+TEST(EngineFill, AFewValuesEqualTheFirstOfALaunchedFill) {
+  expect_few_values_equal_a_launched_fill();
+  const one_thread_path one_thread;
+  expect_few_values_equal_a_launched_fill();
 }
 
 // A fill across 2^63 is the two fills on either side of it, normal pairs included.

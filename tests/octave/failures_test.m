@@ -32,17 +32,19 @@ args = {128, 256, [1 2 3], [4 5 6], 7};
 for k = 1:numel (functions)
   expected{k} = functions{k} (args{:});
 endfor
-% Draws of more uniform values than are made on the calling thread (64), so
+% Draws of more values than are made on the calling thread (64), so
 % that they launch.
 s = Kiv_stream ([1 2 3], [4 5 6]);
 s.Position = 1000;
 expected_rand = rand (s, 9, 10);
 s.Position = 1000;
-expected_randn = randn (s, 4);
+expected_randn = randn (s, 9);
 s.Position = 1000;
 expected_randi = randi (s, [-5 2^31], 1, 90);
 s.Position = 1000;
 expected_few = rand (s, 8, 8);
+s.Position = 1000;
+expected_few_normal = randn (s, 8, 8);
 s.Position = 1000;
 
 failures = {"launch", "unspecified launch failure. The GPU cannot be used again in this session";
@@ -55,13 +57,15 @@ for c = 1:rows (failures)
     name = func2str (functions{k});
     expect_failure ([name " with " failures{c, 1}], @() functions{k} (args{:}), [name ":device"], failures{c, 2});
   endfor
-  draws = {@() rand (s, 9, 10), @() randn (s, 4), @() randi (s, [-5 2^31], 1, 90)};
+  draws = {@() rand (s, 9, 10), @() randn (s, 9), @() randi (s, [-5 2^31], 1, 90)};
   for d = 1:numel (draws)
     expect_failure (sprintf ("draw %d with %s", d, failures{c, 1}), draws{d}, "Kiv_stream:device", failures{c, 2});
     assert (s.Position == 1000, "a failed draw does not move the stream");
   endfor
-  % 64 uniform values are made without the device, and so do not fail.
+  % 64 values are made without the device, and so do not fail.
   assert (rand (s, 8, 8), expected_few);
+  s.Position = 1000;
+  assert (randn (s, 8, 8), expected_few_normal);
   s.Position = 1000;
   unsetenv ("CPU_CUDA_FAIL");
   for k = 1:numel (functions)
@@ -84,12 +88,12 @@ settings = {"CPU_CUDA_WORKERS", "abc", "CPU_CUDA_WORKERS is 'abc'; expected a wh
 for c = 1:rows (settings)
   setenv (settings{c, 1}, settings{c, 2});
   expect_failure (settings{c, 1}, @() Kiv_normal_single (args{:}), "Kiv_normal_single:setting", settings{c, 3});
-  expect_failure (settings{c, 1}, @() randn (s, 4), "Kiv_stream:setting", settings{c, 3});
+  expect_failure (settings{c, 1}, @() randn (s, 9), "Kiv_stream:setting", settings{c, 3});
   expect_failure (settings{c, 1}, @() rand (s), "Kiv_stream:setting", settings{c, 3});   # made without a launch
   assert (s.Position, uint64 (1000));
   unsetenv (settings{c, 1});
 endfor
-assert (randn (s, 4), expected_randn);
+assert (randn (s, 9), expected_randn);
 s.Position = 1000;
 assert (randi (s, [-5 2^31], 1, 90), expected_randi);
 printf ("failures: every failure raised its error, and the next calls were right\n");
