@@ -109,11 +109,44 @@ for r = 1:repeats
   tic; assign_values (h, calls); assignments(r, 1) = toc;
   tic; assign_substreams (s, calls); assignments(r, 2) = toc;
 endfor
-t = 1e3 * [loop_time(@() rand (128, 128), calls), loop_time(@() rand (s, 128, 128), calls), ...
-           loop_time(@() rand (), calls), loop_time(@() rand (s), calls), median(assignments) / calls];
-printf ("Kiv_stream (.oct), %d calls, per call, milliseconds:\n", calls);
-printf ("  rand (128, 128) %.4f  rand (s, 128, 128) %.4f  rand () %.4f  rand (s) %.4f\n", t(1:4));
-printf ("  h.Value = j %.4f  s.Substream = j %.4f\n", t(5:6));
-target ("rand (s, 128, 128) / rand (128, 128)", t(2) / t(1), 0.5);
-target ("s.Substream = j / plain handle property", t(6) / t(5), 3);
-printf ("  %-44s %.3f  (reported)\n", "rand (s) / rand ()", t(4) / t(3));
+% Small draws in loops, as MATLAB code makes them, the call written in the
+% loop (a function handle would add its own cost to both sides): medians of
+% `repeats` loops of `calls` calls, each loop beside Octave's own.
+function t = small_draws (s, calls)
+  t = zeros (1, 8);
+  tic; for k = 1:calls, Y = rand (128, 128); endfor; t(1) = toc;
+  tic; for k = 1:calls, Y = rand (s, 128, 128); endfor; t(2) = toc;
+  tic; for k = 1:calls, Y = rand (); endfor; t(3) = toc;
+  tic; for k = 1:calls, Y = rand (s); endfor; t(4) = toc;
+  tic; for k = 1:calls, Y = randn (); endfor; t(5) = toc;
+  tic; for k = 1:calls, Y = randn (s); endfor; t(6) = toc;
+  tic; for k = 1:calls / 10, Y = randi (10); endfor; t(7) = toc * 10;   # an .m file: slow
+  tic; for k = 1:calls, Y = randi (s, 10); endfor; t(8) = toc;
+  t /= calls;
+endfunction
+small_draws (s, 10);
+times = zeros (repeats, 8);
+for r = 1:repeats
+  times(r, :) = small_draws (s, calls);
+endfor
+t = reshape (1e3 * median (times), 2, 4)';
+octave_randi = t(4, 1);
+stream_randi = t(4, 2);
+printf ("Kiv_stream (.oct), loops of %d calls, per call, milliseconds:\n", calls);
+printf ("  rand (128, 128) %.4f  rand (s, 128, 128) %.4f  rand () %.5f  rand (s) %.5f  randn () %.5f  randn (s) %.5f\n",
+        t(1, :), t(2, :), t(3, :));
+printf ("  randi (10) %.5f  randi (s, 10) %.5f  h.Value = j %.4f  s.Substream = j %.4f\n", octave_randi, stream_randi,
+        1e3 * median (assignments) / calls);
+target ("rand (s, 128, 128) / rand (128, 128)", t(1, 2) / t(1, 1), 0.25);
+target ("rand (s) / rand ()", t(2, 2) / t(2, 1), 2);
+target ("randn (s) / randn ()", t(3, 2) / t(3, 1), 2);
+target ("randi (s, 10) / randi (10)", stream_randi / octave_randi, 0.2);
+target ("s.Substream = j / plain handle property", median (assignments(:, 2)) / median (assignments(:, 1)), 3);
+
+% Permutations: all of 1e6, and 10 of 1e9 (whose time is its own target).
+t = 1e3 * [median_time(@() randperm (1e6), repeats), median_time(@() randperm (s, 1e6), repeats), ...
+           median_time(@() randperm (1e9, 10), repeats), median_time(@() randperm (s, 1e9, 10), repeats)];
+printf ("Kiv_stream (.oct), median of %d calls, milliseconds:\n", repeats);
+printf ("  randperm (1e6) %.2f  randperm (s, 1e6) %.2f  randperm (1e9, 10) %.3f  randperm (s, 1e9, 10) %.3f\n", t);
+target ("randperm (s, 1e6) / randperm (1e6)", t(2) / t(1), 1);
+target ("randperm (s, 1e9, 10), milliseconds", t(4), 1);

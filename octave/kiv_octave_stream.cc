@@ -101,37 +101,19 @@ octave_value draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw
   }
 }
 
-}  // namespace
-
-octave_value_list kiv_octave_stream(const octave_value_list& args, int nargout) {
-  if (args.length() == 0 || !args(0).is_string()) {
-    return kiv_octave_stream("", nullptr, 0, nargout);  // refused: no operation named
-  }
-  const std::string operation = args(0).string_value();
-  std::vector<const octave_value*> inputs;
-  for (int k = 1; k < args.length(); ++k) inputs.push_back(&args(k));
-  return kiv_octave_stream(operation.c_str(), inputs.data(), static_cast<int>(inputs.size()), nargout);
+// An operation's name as the decoder reads text.
+kiv_front_value operation_name(const char* name) {
+  kiv_front_value value;
+  value.value_class = kiv_front_class::char_class;
+  value.class_name = "char";
+  value.data = name;
+  value.count = std::strlen(name);
+  return value;
 }
 
-octave_value_list kiv_octave_stream(const char* operation, const octave_value* const* inputs, int count,
-                                    int nargout) {
-  // Draws take a few inputs: described on the stack.
-  constexpr int inline_inputs = 8;
-  kiv_octave_described on_stack[inline_inputs];
-  std::vector<kiv_octave_described> on_heap(count > inline_inputs ? static_cast<std::size_t>(count) : 0);
-  kiv_octave_described* described = count > inline_inputs ? on_heap.data() : on_stack;
-  kiv_front_value values_on_stack[inline_inputs + 1];
-  std::vector<kiv_front_value> values_on_heap(count > inline_inputs ? static_cast<std::size_t>(count) + 1 : 0);
-  kiv_front_value* values = count > inline_inputs ? values_on_heap.data() : values_on_stack;
-  values[0].value_class = kiv_front_class::char_class;
-  values[0].class_name = "char";
-  values[0].data = operation;
-  values[0].count = std::strlen(operation);
-  for (int k = 0; k < count; ++k) {
-    kiv_octave_describe(*inputs[k], described[k]);
-    values[k + 1] = described[k].value;
-  }
-  kiv_stream_decoded decoded = kiv_stream_decode(count + 1, nargout, values);
+// Decodes and runs an operation whose inputs are described, the name first.
+octave_value_list run(const kiv_front_value* values, int inputs, int nargout) {
+  kiv_stream_decoded decoded = kiv_stream_decode(inputs, nargout, values);
   if (!decoded.accepted) kiv_octave_raise(function, decoded.refusal);
 
   kiv_stream& stream = decoded.stream;
@@ -174,4 +156,65 @@ octave_value_list kiv_octave_stream(const char* operation, const octave_value* c
     default: return ovl(place_words(stream));
   }
   return ovl(result, place_words(stream));
+}
+
+}  // namespace
+
+octave_value_list kiv_octave_stream(const octave_value_list& args, int nargout) {
+  if (args.length() == 0 || !args(0).is_string()) {
+    return kiv_octave_stream("", nullptr, 0, nargout);  // refused: no operation named
+  }
+  const std::string operation = args(0).string_value();
+  std::vector<const octave_value*> inputs;
+  for (int k = 1; k < args.length(); ++k) inputs.push_back(&args(k));
+  return kiv_octave_stream(operation.c_str(), inputs.data(), static_cast<int>(inputs.size()), nargout);
+}
+
+// Draws take a few inputs: described on the stack.
+constexpr int inline_inputs = 8;
+
+octave_value_list kiv_octave_stream(const char* operation, const octave_value* const* inputs, int count,
+                                    int nargout) {
+  kiv_octave_described on_stack[inline_inputs];
+  std::vector<kiv_octave_described> on_heap(count > inline_inputs ? static_cast<std::size_t>(count) : 0);
+  kiv_octave_described* described = count > inline_inputs ? on_heap.data() : on_stack;
+  kiv_front_value values_on_stack[inline_inputs + 1];
+  std::vector<kiv_front_value> values_on_heap(count > inline_inputs ? static_cast<std::size_t>(count) + 1 : 0);
+  kiv_front_value* values = count > inline_inputs ? values_on_heap.data() : values_on_stack;
+  values[0] = operation_name(operation);
+  for (int k = 0; k < count; ++k) {
+    kiv_octave_describe(*inputs[k], described[k]);
+    values[k + 1] = described[k].value;
+  }
+  return run(values, count + 1, nargout);
+}
+
+octave_value_list kiv_octave_stream_draw(const char* method, const octave_value& rows, const octave_value_list& args,
+                                         int nargout) {
+  const int count = args.length() - 1;  // the inputs after the stream
+  kiv_octave_described on_stack[inline_inputs];
+  std::vector<kiv_octave_described> on_heap(count > inline_inputs ? static_cast<std::size_t>(count) : 0);
+  kiv_octave_described* described = count > inline_inputs ? on_heap.data() : on_stack;
+  kiv_front_value values_on_stack[inline_inputs + 3];
+  std::vector<kiv_front_value> values_on_heap(count > inline_inputs ? static_cast<std::size_t>(count) + 3 : 0);
+  kiv_front_value* values = count > inline_inputs ? values_on_heap.data() : values_on_stack;
+  values[0] = operation_name(method);
+  // The one row as the stream's words and its place; any other value goes
+  // whole to the decoder, which refuses it.
+  kiv_octave_described row;
+  kiv_octave_describe(rows, row);
+  values[1] = row.value;
+  values[2] = kiv_front_value{};
+  if (row.value.value_class == kiv_front_class::uint64_class && row.value.data != nullptr &&
+      row.value.count == kiv_stream_stream_words + kiv_stream_place_words) {
+    values[1].count = kiv_stream_stream_words;
+    values[2] = row.value;
+    values[2].data = static_cast<const unsigned long long*>(row.value.data) + kiv_stream_stream_words;
+    values[2].count = kiv_stream_place_words;
+  }
+  for (int k = 0; k < count; ++k) {
+    kiv_octave_describe(args(k + 1), described[k]);
+    values[k + 3] = described[k].value;
+  }
+  return run(values, count + 3, nargout);
 }

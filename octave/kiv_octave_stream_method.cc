@@ -1,43 +1,49 @@
 #include "kiv_octave_stream_method.h"
 
-#include <vector>
-
 #include <octave/cdef-class.h>
 #include <octave/cdef-object.h>
+#include <octave/interpreter.h>
 #include <octave/ov-classdef.h>
 
 #include "kiv_octave_stream.h"
+#include "kiv_stream.h"
 
 namespace {
 
-// The object's two rows, as the class names them.
+// The object's one row, as the class names it: its stream's words, then its
+// place (the substream and the position).
 const char words_property[] = "Words";
-const char place_property[] = "Place";
 
 }  // namespace
 
-octave_value_list kiv_octave_stream_method(const char* method, const octave_value_list& args, int) {
+octave_value_list kiv_octave_stream_method(octave::interpreter& interpreter, const char* method,
+                                           const octave_value_list& args, int) {
   // Octave calls a class's method when any input is of the class:
   // rand (3, s) comes here too, and is refused. (A stream is told by its
-  // rows, which the decoder checks, rather than by its class's name, which
+  // row, which the decoder checks, rather than by its class's name, which
   // costs a lookup of its own.)
-  const int inputs = args.length();
-  octave_value words;
-  octave_value place;
   octave::cdef_object stream;
-  if (inputs > 0 && args(0).is_classdef_object()) {
+  octave_value words;
+  if (args.length() > 0 && args(0).is_classdef_object()) {
     stream = args(0).classdef_object_value()->get_object();
-    words = stream.get(words_property);
-    place = stream.get(place_property);
+    if (!stream.is_array() && !stream.is_meta_object()) {
+      try {
+        words = stream.get(words_property);
+      } catch (const octave::execution_exception&) {  // an object of another class: no such property
+        interpreter.recover_from_exception();
+      }
+    }
   }
-  if (!words.is_defined() || !place.is_defined()) {
+  if (!words.is_defined()) {
     const octave_value name(method);
     const octave_value* named = &name;
     return kiv_octave_stream("misplaced", &named, 1, 0);
   }
-  std::vector<const octave_value*> call = {&words, &place};
-  for (int k = 1; k < inputs; ++k) call.push_back(&args(k));
-  const octave_value_list drawn = kiv_octave_stream(method, call.data(), static_cast<int>(call.size()), 2);
-  stream.put(place_property, drawn(1));
+  const octave_value_list drawn = kiv_octave_stream_draw(method, words, args, 2);
+  // The decoder took the row as a stream's: 16 uint64 words.
+  uint64NDArray moved = words.uint64_array_value();
+  const uint64NDArray place = drawn(1).uint64_array_value();
+  for (int k = 0; k < kiv_stream_place_words; ++k) moved(kiv_stream_stream_words + k) = place(k);
+  stream.put(words_property, octave_value(moved));
   return ovl(drawn(0));
 }

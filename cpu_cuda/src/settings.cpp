@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include <unistd.h>  // environ
+
 #include "detail/settings.h"
 
 namespace cpu_cuda::detail {
@@ -121,10 +123,21 @@ bool parse_failure(const char* value, failure_setting& setting) {
   return true;
 }
 
+// Whether the environment holds any CPU_CUDA_* variable: one pass, where
+// reading each setting would take one for each (every fill asks).
+bool any_setting() {
+  constexpr char prefix[] = "CPU_CUDA_";
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if ((*entry)[0] == prefix[0] && std::strncmp(*entry, prefix, sizeof prefix - 1) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace cpu_cuda::detail
 
 std::string cpu_cuda::setting_problem() {
   using namespace cpu_cuda::detail;
+  if (!any_setting()) return {};
   if (const char* value = std::getenv("CPU_CUDA_WORKERS"); value != nullptr && *value != '\0' && workers_setting() == 0) {
     return problem("CPU_CUDA_WORKERS", value, "a whole number from 1 to 4096");
   }

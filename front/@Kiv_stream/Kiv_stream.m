@@ -137,12 +137,13 @@ classdef Kiv_stream < handle
   % See also: Kiv_uniform_double, Kiv_normal_double.
 
   properties (Hidden, SetAccess = private)
-    % The format version, the seeds, the stream index and the stream's start
-    % state. Readable (though hidden) so that a stream's State can still be
-    % read once Octave has cleared the class's functions.
+    % One uint64 row: the stream (words 1 to 14: the format version, the
+    % seeds, the stream index and the stream's start state), then the place,
+    % the part that moves (words 15 and 16: the substream and the position).
+    % One property, so that a native draw reads one; readable (though hidden)
+    % so that a stream's State can still be read once Octave has cleared the
+    % class's functions.
     Words
-    % The substream and the position in it: the part that moves.
-    Place
   end
 
   properties (Dependent, SetAccess = private)
@@ -186,7 +187,8 @@ classdef Kiv_stream < handle
           error ('Kiv_stream:nargin', 'Kiv_stream: unknown option; expected ''StreamIndex'' or ''Substream''');
         end
       end
-      [s.Words, s.Place] = Kiv_stream_native ('create', seeds{:}, index, substream);
+      [stream, place] = Kiv_stream_native ('create', seeds{:}, index, substream);
+      s.Words = [stream place];
     end
 
     function reset (s, seed)
@@ -196,9 +198,10 @@ classdef Kiv_stream < handle
       %   A task that must start its own substream j again sets
       %   s.Substream = j instead.
       if (nargin > 1)
-        [s.Words, s.Place] = Kiv_stream_native ('create', seed, s.Words(8), 1);
+        [stream, place] = Kiv_stream_native ('create', seed, s.Words(8), 1);
+        s.Words = [stream place];
       else
-        s.Place = Kiv_stream_native ('substream', 1);
+        s.Words(15:16) = Kiv_stream_native ('substream', 1);
       end
     end
 
@@ -232,27 +235,28 @@ classdef Kiv_stream < handle
     end
 
     function value = get.Substream (s)
-      value = double (s.Place(1));
+      value = double (s.Words(15));
     end
 
     function set.Substream (s, value)
-      s.Place = Kiv_stream_native ('substream', value);
+      s.Words(15:16) = Kiv_stream_native ('substream', value);
     end
 
     function value = get.Position (s)
-      value = s.Place(2);
+      value = s.Words(16);
     end
 
     function set.Position (s, value)
-      s.Place = Kiv_stream_native ('position', s.Place, value);
+      s.Words(15:16) = Kiv_stream_native ('position', s.Words(15:16), value);
     end
 
     function value = get.State (s)
-      value = Kiv_stream_native ('get_state', s.Words, s.Place);
+      value = Kiv_stream_native ('get_state', s.Words(1:14), s.Words(15:16));
     end
 
     function set.State (s, value)
-      [s.Words, s.Place] = Kiv_stream_native ('state', value);
+      [stream, place] = Kiv_stream_native ('state', value);
+      s.Words = [stream place];
     end
   end
 end
