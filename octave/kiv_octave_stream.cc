@@ -188,33 +188,3 @@ octave_value_list kiv_octave_stream(const char* operation, const octave_value* c
   }
   return run(values, count + 1, nargout);
 }
-
-octave_value_list kiv_octave_stream_draw(const char* method, const octave_value& rows, const octave_value_list& args,
-                                         int nargout) {
-  const int count = args.length() - 1;  // the inputs after the stream
-  kiv_octave_described on_stack[inline_inputs];
-  std::vector<kiv_octave_described> on_heap(count > inline_inputs ? static_cast<std::size_t>(count) : 0);
-  kiv_octave_described* described = count > inline_inputs ? on_heap.data() : on_stack;
-  kiv_front_value values_on_stack[inline_inputs + 3];
-  std::vector<kiv_front_value> values_on_heap(count > inline_inputs ? static_cast<std::size_t>(count) + 3 : 0);
-  kiv_front_value* values = count > inline_inputs ? values_on_heap.data() : values_on_stack;
-  values[0] = operation_name(method);
-  // The one row as the stream's words and its place; any other value goes
-  // whole to the decoder, which refuses it.
-  kiv_octave_described row;
-  kiv_octave_describe(rows, row);
-  values[1] = row.value;
-  values[2] = kiv_front_value{};
-  if (row.value.value_class == kiv_front_class::uint64_class && row.value.data != nullptr &&
-      row.value.count == kiv_stream_stream_words + kiv_stream_place_words) {
-    values[1].count = kiv_stream_stream_words;
-    values[2] = row.value;
-    values[2].data = static_cast<const unsigned long long*>(row.value.data) + kiv_stream_stream_words;
-    values[2].count = kiv_stream_place_words;
-  }
-  for (int k = 0; k < count; ++k) {
-    kiv_octave_describe(args(k + 1), described[k]);
-    values[k + 3] = described[k].value;
-  }
-  return run(values, count + 3, nargout);
-}

@@ -13,8 +13,3 @@ octave_value_list kiv_octave_stream(const octave_value_list& args, int nargout);
 // values.
 octave_value_list kiv_octave_stream(const char* operation, const octave_value* const* inputs, int count, int nargout);
 
-// The draw `method` of a stream whose rows are the one uint64 row `rows`,
-// its words then its place, with the method's inputs args(1) on: returns
-// the values and the new place.
-octave_value_list kiv_octave_stream_draw(const char* method, const octave_value& rows, const octave_value_list& args,
-                                         int nargout);

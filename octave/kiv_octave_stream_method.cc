@@ -1,18 +1,19 @@
 #include "kiv_octave_stream_method.h"
 
+#include <vector>
+
 #include <octave/cdef-class.h>
 #include <octave/cdef-object.h>
 #include <octave/interpreter.h>
 #include <octave/ov-classdef.h>
 
 #include "kiv_octave_stream.h"
-#include "kiv_stream.h"
 
 namespace {
 
-// The object's one row, as the class names it: its stream's words, then its
-// place (the substream and the position).
+// The object's two rows, as the class names them.
 const char words_property[] = "Words";
+const char place_property[] = "Place";
 
 }  // namespace
 
@@ -20,30 +21,37 @@ octave_value_list kiv_octave_stream_method(octave::interpreter& interpreter, con
                                            const octave_value_list& args, int) {
   // Octave calls a class's method when any input is of the class:
   // rand (3, s) comes here too, and is refused. (A stream is told by its
-  // row, which the decoder checks, rather than by its class's name, which
+  // rows, which the decoder checks, rather than by its class's name, which
   // costs a lookup of its own.)
   octave::cdef_object stream;
   octave_value words;
+  octave_value place;
   if (args.length() > 0 && args(0).is_classdef_object()) {
     stream = args(0).classdef_object_value()->get_object();
     if (!stream.is_array() && !stream.is_meta_object()) {
       try {
         words = stream.get(words_property);
+        place = stream.get(place_property);
       } catch (const octave::execution_exception&) {  // an object of another class: no such property
         interpreter.recover_from_exception();
       }
     }
   }
-  if (!words.is_defined()) {
+  if (!words.is_defined() || !place.is_defined()) {
     const octave_value name(method);
     const octave_value* named = &name;
     return kiv_octave_stream("misplaced", &named, 1, 0);
   }
-  const octave_value_list drawn = kiv_octave_stream_draw(method, words, args, 2);
-  // The decoder took the row as a stream's: 16 uint64 words.
-  uint64NDArray moved = words.uint64_array_value();
-  const uint64NDArray place = drawn(1).uint64_array_value();
-  for (int k = 0; k < kiv_stream_place_words; ++k) moved(kiv_stream_stream_words + k) = place(k);
-  stream.put(words_property, octave_value(moved));
+  // The rows, then the method's inputs after the stream; a draw has a few.
+  constexpr int few = 8;
+  const octave_value* on_stack[few];
+  const int inputs = args.length() + 1;
+  std::vector<const octave_value*> on_heap(inputs > few ? static_cast<std::size_t>(inputs) : 0);
+  const octave_value** call = inputs > few ? on_heap.data() : on_stack;
+  call[0] = &words;
+  call[1] = &place;
+  for (int k = 1; k < args.length(); ++k) call[k + 1] = &args(k);
+  const octave_value_list drawn = kiv_octave_stream(method, call, inputs, 2);
+  stream.put(place_property, drawn(1));
   return ovl(drawn(0));
 }

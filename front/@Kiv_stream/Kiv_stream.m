@@ -137,13 +137,12 @@ classdef Kiv_stream < handle
   % See also: Kiv_uniform_double, Kiv_normal_double.
 
   properties (Hidden, SetAccess = private)
-    % One uint64 row: the stream (words 1 to 14: the format version, the
-    % seeds, the stream index and the stream's start state), then the place,
-    % the part that moves (words 15 and 16: the substream and the position).
-    % One property, so that a native draw reads one; readable (though hidden)
-    % so that a stream's State can still be read once Octave has cleared the
-    % class's functions.
+    % The format version, the seeds, the stream index and the stream's start
+    % state. Readable (though hidden) so that a stream's State can still be
+    % read once Octave has cleared the class's functions.
     Words
+    % The substream and the position in it: the part that moves.
+    Place
   end
 
   properties (Dependent, SetAccess = private)
@@ -187,8 +186,7 @@ classdef Kiv_stream < handle
           error ('Kiv_stream:nargin', 'Kiv_stream: unknown option; expected ''StreamIndex'' or ''Substream''');
         end
       end
-      [stream, place] = Kiv_stream_native ('create', seeds{:}, index, substream);
-      s.Words = [stream place];
+      [s.Words, s.Place] = Kiv_stream_native ('create', seeds{:}, index, substream);
     end
 
     function reset (s, seed)
@@ -198,10 +196,9 @@ classdef Kiv_stream < handle
       %   A task that must start its own substream j again sets
       %   s.Substream = j instead.
       if (nargin > 1)
-        [stream, place] = Kiv_stream_native ('create', seed, s.Words(8), 1);
-        s.Words = [stream place];
+        [s.Words, s.Place] = Kiv_stream_native ('create', seed, s.Words(8), 1);
       else
-        s.Words(15:16) = Kiv_stream_native ('substream', 1);
+        s.Place = Kiv_stream_native ('substream', 1);
       end
     end
 
@@ -235,28 +232,27 @@ classdef Kiv_stream < handle
     end
 
     function value = get.Substream (s)
-      value = double (s.Words(15));
+      value = double (s.Place(1));
     end
 
     function set.Substream (s, value)
-      s.Words(15:16) = Kiv_stream_native ('substream', value);
+      s.Place = Kiv_stream_native ('substream', value);
     end
 
     function value = get.Position (s)
-      value = s.Words(16);
+      value = s.Place(2);
     end
 
     function set.Position (s, value)
-      s.Words(15:16) = Kiv_stream_native ('position', s.Words(15:16), value);
+      s.Place = Kiv_stream_native ('position', s.Place, value);
     end
 
     function value = get.State (s)
-      value = Kiv_stream_native ('get_state', s.Words(1:14), s.Words(15:16));
+      value = Kiv_stream_native ('get_state', s.Words, s.Place);
     end
 
     function set.State (s, value)
-      [stream, place] = Kiv_stream_native ('state', value);
-      s.Words = [stream place];
+      [s.Words, s.Place] = Kiv_stream_native ('state', value);
     end
   end
 end
