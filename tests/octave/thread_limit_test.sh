@@ -17,8 +17,11 @@ run() {
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 chmod 755 "$copy"
-cp "$engine" "$folder"/*.m "$copy"/
-cp "$folder"/*.oct "$copy"/ 2>/dev/null || cp "$folder"/*.mex "$copy"/
+cp "$engine" "$copy"/
+# The front's functions and help files, and the class with its methods.
+for file in "$folder"/*.m "$folder"/*.oct "$folder"/*.mex "$folder"/@Kiv_stream "$folder"/+Kiv_stream; do
+  if [ -e "$file" ]; then cp -r "$file" "$copy"/; fi
+done
 chmod -R a+rX "$copy"
 # The limit counts every thread of the user's processes; OpenBLAS would
 # start one per core at Octave's start.
