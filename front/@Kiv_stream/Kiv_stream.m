@@ -1,5 +1,5 @@
 classdef Kiv_stream < handle
-  % Kiv_stream  A stream of MRG32k3a random numbers: rand, randn and randi of any size.
+  % Kiv_stream  A stream of MRG32k3a random numbers: rand, randn and randi of any size, and randperm.
   %
   %   s = Kiv_stream ()                 both seeds [12345 12345 12345]
   %   s = Kiv_stream (seed1, seed2)     two seeds of three numbers each
