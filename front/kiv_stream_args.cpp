@@ -294,6 +294,16 @@ bool size_element(const kiv_front_value& value, std::size_t k, unsigned long lon
   return true;
 }
 
+// A draw's number of elements, unless more than memory can hold.
+bool element_count(unsigned long long count, bool overflow, kiv_stream_draw& draw, kiv_stream_decoded& refusal) {
+  if (overflow || count > std::numeric_limits<std::size_t>::max() / sizeof(double)) {
+    refusal = refuse("outOfMemory", "the requested size has more elements than memory can hold");
+    return false;
+  }
+  draw.count = static_cast<std::size_t>(count);
+  return true;
+}
+
 // Sizes as MATLAB takes them: none (1-by-1), n (n-by-n), m, n, p, ... or
 // one vector [m n p ...].
 bool decode_sizes(const kiv_front_value* args, int begin, int end, kiv_stream_draw& draw, kiv_stream_decoded& refusal) {
@@ -327,12 +337,7 @@ bool decode_sizes(const kiv_front_value* args, int begin, int end, kiv_stream_dr
     if (!overflow) count *= size;
   }
   if (empty) count = 0;
-  if ((overflow && !empty) || count > std::numeric_limits<std::size_t>::max() / sizeof(double)) {
-    refusal = refuse("outOfMemory", "the requested size has more elements than memory can hold");
-    return false;
-  }
-  draw.count = static_cast<std::size_t>(count);
-  return true;
+  return element_count(count, overflow && !empty, draw, refusal);
 }
 
 // A bound of randi: a whole number.
@@ -530,15 +535,7 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
         return decoded;
       }
       draw.dims = {1, k};
-      draw.count = static_cast<std::size_t>(k);
-      if (draw.count > std::numeric_limits<std::size_t>::max() / sizeof(double)) {
-        return refuse("outOfMemory", "the requested size has more elements than memory can hold");
-      }
-      if (k > max_words - stream.position) {
-        return refuse("position", "drawing " + std::to_string(k) + " values from position " +
-                                      std::to_string(stream.position) +
-                                      " would move the stream past its last position, 2^64 - 1");
-      }
+      if (!element_count(k, false, draw, decoded)) return decoded;
       break;
     }
     default: {
@@ -555,14 +552,13 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
         return decoded;
       }
       if (operation == o::randi && !decode_range(args[3], draw, decoded)) return decoded;
-      const unsigned long long needed = kiv_stream_positions_needed(operation, draw.count);
-      if (needed > max_words - stream.position) {
-        return refuse("position", "drawing " + std::to_string(draw.count) + " values from position " +
-                                      std::to_string(stream.position) +
-                                      " would move the stream past its last position, 2^64 - 1");
-      }
       break;
     }
+  }
+  if (draws && kiv_stream_positions_needed(operation, decoded.draw.count) > max_words - stream.position) {
+    return refuse("position", "drawing " + std::to_string(decoded.draw.count) + " values from position " +
+                                  std::to_string(stream.position) +
+                                  " would move the stream past its last position, 2^64 - 1");
   }
   decoded.accepted = true;
   return decoded;

@@ -47,28 +47,27 @@ I from_bits(unsigned long long bits) {
   }
 }
 
-// Accepts r = z - 1 below the largest multiple of the width; writes the
-// accepted values from result[filled] on, reading uniforms[0 .. n), which
-// may lie at or after result + filled. Returns the new fill count.
-template <typename I>
-std::size_t accept(const double* uniforms, std::size_t n, const kiv_stream_draw& draw, I* result, std::size_t filled) {
-  const std::uint32_t width = static_cast<std::uint32_t>(draw.width);
-  const std::uint32_t limit = static_cast<std::uint32_t>(mrg32k3a_m1 / draw.width * draw.width - 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t r = mrg32k3a_combined_output(uniforms[i]) - 1;
-    if (r > limit) continue;
-    result[filled++] = from_bits<I>(draw.low_bits + r % width);
-  }
-  return filled;
-}
-
 // randi's rule for one width w <= m1: r = z - 1 is taken when it lies below
 // the largest multiple of w, q w <= r < (q + 1) w with (q + 1) w <= m1, and
-// gives r mod w.
+// gives r mod w. randi and randperm both take it from here.
 bool accepted(std::uint32_t r, std::uint32_t width, std::uint32_t& value) {
   const std::uint32_t q = r / width;
   value = r - q * width;
   return (static_cast<std::uint64_t>(q) + 1) * width <= mrg32k3a_m1;
+}
+
+// Writes the accepted values from result[filled] on, reading uniforms[0 ..
+// n), which may lie at or after result + filled. Returns the new fill count.
+template <typename I>
+std::size_t accept(const double* uniforms, std::size_t n, const kiv_stream_draw& draw, I* result, std::size_t filled) {
+  const auto width = static_cast<std::uint32_t>(draw.width);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t offset = 0;
+    if (accepted(mrg32k3a_combined_output(uniforms[i]) - 1, width, offset)) {
+      result[filled++] = from_bits<I>(draw.low_bits + offset);
+    }
+  }
+  return filled;
 }
 
 // The entries of a = 1 .. n that a partial shuffle touches: all of them in
