@@ -285,7 +285,7 @@ constexpr std::size_t calling_thread_values = 64;
 
 template <distribution_types D, typename T>
 void fill_on_calling_thread(unsigned int* v1, unsigned int* v2, std::size_t values, T* result) {
-  if (D == UNIFORM || !cpu_cuda::lane_blocks_enabled()) {
+  if (!cpu_cuda::lane_blocks_enabled()) {
     T spare = static_cast<T>(NAN);  // the cosine of a normal pair, for the next value
     for (std::size_t i = 0; i < values; ++i) result[i] = mrg32k3a_draw<D, T>(v1, v2, spare);
     return;
