@@ -170,21 +170,13 @@ octave_value_list kiv_octave_stream(const octave_value_list& args, int nargout) 
   return kiv_octave_stream(operation.c_str(), inputs.data(), static_cast<int>(inputs.size()), nargout);
 }
 
-// Draws take a few inputs: described on the stack.
-constexpr int inline_inputs = 8;
-
 octave_value_list kiv_octave_stream(const char* operation, const octave_value* const* inputs, int count,
                                     int nargout) {
-  kiv_octave_described on_stack[inline_inputs];
-  std::vector<kiv_octave_described> on_heap(count > inline_inputs ? static_cast<std::size_t>(count) : 0);
-  kiv_octave_described* described = count > inline_inputs ? on_heap.data() : on_stack;
-  kiv_front_value values_on_stack[inline_inputs + 1];
-  std::vector<kiv_front_value> values_on_heap(count > inline_inputs ? static_cast<std::size_t>(count) + 1 : 0);
-  kiv_front_value* values = count > inline_inputs ? values_on_heap.data() : values_on_stack;
-  values[0] = operation_name(operation);
+  std::vector<kiv_octave_described> described(static_cast<std::size_t>(count));
+  std::vector<kiv_front_value> values = {operation_name(operation)};
   for (int k = 0; k < count; ++k) {
-    kiv_octave_describe(*inputs[k], described[k]);
-    values[k + 1] = described[k].value;
+    kiv_octave_describe(*inputs[k], described[static_cast<std::size_t>(k)]);
+    values.push_back(described[static_cast<std::size_t>(k)].value);
   }
-  return run(values, count + 1, nargout);
+  return run(values.data(), count + 1, nargout);
 }

@@ -4,7 +4,6 @@
 
 #include <octave/cdef-class.h>
 #include <octave/cdef-object.h>
-#include <octave/interpreter.h>
 #include <octave/ov-classdef.h>
 
 #include "kiv_octave_stream.h"
@@ -17,41 +16,28 @@ const char place_property[] = "Place";
 
 }  // namespace
 
-octave_value_list kiv_octave_stream_method(octave::interpreter& interpreter, const char* method,
-                                           const octave_value_list& args, int) {
-  // Octave calls a class's method when any input is of the class:
-  // rand (3, s) comes here too, and is refused. (A stream is told by its
-  // rows, which the decoder checks, rather than by its class's name, which
-  // costs a lookup of its own.)
+octave_value_list kiv_octave_stream_method(const char* method, const octave_value_list& args, int) {
+  // Octave calls a class's method when an input after the first is of the
+  // class and the first is no object: rand (3, s) comes here too, and is
+  // refused. (A stream is told by its rows, which the decoder checks, rather
+  // than by its class's name, which costs a lookup of its own.)
   octave::cdef_object stream;
   octave_value words;
   octave_value place;
   if (args.length() > 0 && args(0).is_classdef_object()) {
     stream = args(0).classdef_object_value()->get_object();
-    if (!stream.is_array() && !stream.is_meta_object()) {
-      try {
-        words = stream.get(words_property);
-        place = stream.get(place_property);
-      } catch (const octave::execution_exception&) {  // an object of another class: no such property
-        interpreter.recover_from_exception();
-      }
-    }
+    words = stream.get(words_property);
+    place = stream.get(place_property);
   }
   if (!words.is_defined() || !place.is_defined()) {
     const octave_value name(method);
     const octave_value* named = &name;
     return kiv_octave_stream("misplaced", &named, 1, 0);
   }
-  // The rows, then the method's inputs after the stream; a draw has a few.
-  constexpr int few = 8;
-  const octave_value* on_stack[few];
-  const int inputs = args.length() + 1;
-  std::vector<const octave_value*> on_heap(inputs > few ? static_cast<std::size_t>(inputs) : 0);
-  const octave_value** call = inputs > few ? on_heap.data() : on_stack;
-  call[0] = &words;
-  call[1] = &place;
-  for (int k = 1; k < args.length(); ++k) call[k + 1] = &args(k);
-  const octave_value_list drawn = kiv_octave_stream(method, call, inputs, 2);
+  // The rows, then the method's inputs after the stream.
+  std::vector<const octave_value*> call = {&words, &place};
+  for (int k = 1; k < args.length(); ++k) call.push_back(&args(k));
+  const octave_value_list drawn = kiv_octave_stream(method, call.data(), static_cast<int>(call.size()), 2);
   stream.put(place_property, drawn(1));
   return ovl(drawn(0));
 }

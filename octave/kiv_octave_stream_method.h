@@ -5,9 +5,7 @@
 #pragma once
 
 #include <octave/oct.h>
-#include <octave/interpreter.h>
 
 // `method` ("rand", "randn", "randi" or "randperm") of the stream args(0)
 // with the inputs that follow it.
-octave_value_list kiv_octave_stream_method(octave::interpreter& interpreter, const char* method,
-                                           const octave_value_list& args, int nargout);
+octave_value_list kiv_octave_stream_method(const char* method, const octave_value_list& args, int nargout);
