@@ -8,6 +8,7 @@ set(KIV_FUNCTIONS
     Kiv_uniform_single:uniform:float
     Kiv_normal_single:normal:float)
 set(KIV_FRONT_DIR ${CMAKE_CURRENT_LIST_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/kiv_help.cmake)
 
 macro(kiv_function_fields entry name distribution type)
   string(REPLACE ":" ";" kiv_fields "${entry}")
