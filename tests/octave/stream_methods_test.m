@@ -150,6 +150,26 @@ for c = {{2:3}, {[2 3]}; {diag([2 3])}, {[2 0 0 3]}; {lazy}, {[2 3]}}'
   assert (randi (s, 1:2, 3), randi (t, [1 2], 3));
 endfor
 
+## A 1-by-1 draw, however its size is written, is the first value of a
+## longer draw, in its class.
+cases = {  % the scalar draw's inputs, the class inputs of a 1-by-2 draw
+  {}, {};
+  {1}, {};
+  {1, 1}, {};
+  {[1 1 1]}, {};
+  {1, 1, "single"}, {"single"};
+  {"like", single(1)}, {"like", single(1)};
+};
+for c = 1:rows (cases)
+  for draw = {@rand, @randn}
+    y = draw{1} (Kiv_stream (5), cases{c, 1}{:});
+    longer = draw{1} (Kiv_stream (5), 1, 2, cases{c, 2}{:});
+    assert (size (y), [1 1]);
+    assert (class (y), class (longer));
+    assert (y, longer(1));
+  endfor
+endfor
+
 ## The display: seeds, stream index, substream and position, exactly.
 s = Kiv_stream ([1 2 3], [4 5 6], "StreamIndex", uint64 (2)^63, "Substream", 2^51);
 s.Position = intmax ("uint64") - 1;
