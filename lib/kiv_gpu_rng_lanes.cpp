@@ -91,7 +91,7 @@ void values_of_outputs(const unsigned int* z, int count, void* out) {
   constexpr int lanes = lanes_per_vector();
   constexpr int per_lane = D == NORMAL ? 2 : 1;
   const float_or_double_tag<T> reals;
-  HWY_ALIGN std::uint64_t words[per_lane][max_group_threads];
+  HWY_ALIGN output_word words[per_lane][max_group_threads];
   HWY_ALIGN T values[per_lane][max_group_threads];
   T* const result = static_cast<T*>(out);
   const int outputs = count + (D == NORMAL ? count % 2 : 0);
@@ -103,7 +103,7 @@ void values_of_outputs(const unsigned int* z, int count, void* out) {
       }
     }
     position_values<D, T>(
-        per_lane, [&](int k, int v) { return hn::Load(lane_tag(), words[k] + v * lanes); },
+        per_lane, [&](int k, int v) { return hn::Load(output_tag(), words[k] + v * lanes); },
         [&](int k, int v, auto x) { hn::Store(x, reals, values[k] + v * lanes); });
     for (int i = 0; i < threads_per_group(); ++i) {
       for (int k = 0; k < per_lane; ++k) {

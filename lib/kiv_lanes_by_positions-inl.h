@@ -51,18 +51,18 @@ inline bool whole_block_lanes(const mrg32k3a_lane_launch& launch) {
 
 // The `count` steps of every lane of the group to z, lane i's at
 // z[i run + step].
-HWY_INLINE void lane_runs(lane_group& group, int count, int run, std::uint64_t* z) {
+HWY_INLINE void lane_runs(lane_group& group, int count, int run, output_word* z) {
   constexpr int lanes = lanes_per_vector();
-  HWY_ALIGN std::uint64_t outputs[max_group_threads] = {};
-  steps(group.v1, group.v2, count, [&](int step, int v, lane_vector at_step) {
-    hn::Store(at_step, lane_tag(), outputs);
+  HWY_ALIGN output_word outputs[max_group_threads] = {};
+  steps(group.v1, group.v2, count, [&](int step, int v, state_vector at_step) {
+    hn::Store(at_step, output_tag(), outputs);
     for (int i = 0; i < lanes; ++i) z[(v * lanes + i) * run + step] = outputs[i];
   });
 }
 
 // The outputs of the block whose thread 0 has the state s1, s2.
 void block_positions(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2,
-                     std::uint64_t* z) {
+                     output_word* z) {
   constexpr int group_threads = threads_per_group();
   const int run_threads = (static_cast<int>(blockDim.x) + group_threads - 1) / group_threads;
   const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
@@ -75,7 +75,7 @@ void block_positions(const mrg32k3a_lane_launch& launch, const unsigned int* s1,
 // The outputs of a round: as many blocks as a group has lanes, from the one
 // whose thread 0 has the state s1, s2 on, block i's at z + i block_outputs().
 void round_positions(const mrg32k3a_lane_launch& launch, const unsigned int* s1, const unsigned int* s2,
-                     std::uint64_t* z) {
+                     output_word* z) {
   const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
   lane_group group;
   load_group(s1, s2, [&](int c, int w) { return jumps.block_lane_words(c, w); }, group);
@@ -84,7 +84,7 @@ void round_positions(const mrg32k3a_lane_launch& launch, const unsigned int* s1,
 
 // The values of a block from its positions' outputs z.
 template <distribution_types D, typename T>
-void block_values(const mrg32k3a_lane_launch& launch, unsigned long long block, const std::uint64_t* z) {
+void block_values(const mrg32k3a_lane_launch& launch, unsigned long long block, const output_word* z) {
   T* const out = static_cast<T*>(launch.out);
   const int B = static_cast<int>(blockDim.x);
   const int np = launch.np;
@@ -103,8 +103,8 @@ void block_values(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       position_values<D, T>(
           np,
           [&](int k, int v) {
-            if (np == 1) return hn::LoadU(lane_tag(), z + t0 + v * lanes + k);
-            return hn::GatherIndex(lane_tag(), z, hn::Add(lane_offsets, hn::Set(indices, np * (t0 + v * lanes) + k)));
+            if (np == 1) return hn::LoadU(output_tag(), z + t0 + v * lanes + k);
+            return hn::GatherIndex(output_tag(), z, hn::Add(lane_offsets, hn::Set(indices, np * (t0 + v * lanes) + k)));
           },
           [&](int k, int v, auto x) { store_values(x, to(k, t0) + v * lanes); });
     }
@@ -116,9 +116,9 @@ void block_values(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   position_values<D, T>(
       np,
       [&](int k, int v) {
-        HWY_ALIGN std::uint64_t at[HWY_MAX_BYTES / sizeof(std::uint64_t)] = {};
+        HWY_ALIGN output_word at[HWY_MAX_BYTES / sizeof(output_word)] = {};
         for (int i = 0; i < lanes; ++i) at[i] = z[np * std::min(full_threads + v * lanes + i, B - 1) + k];
-        return hn::Load(lane_tag(), at);
+        return hn::Load(output_tag(), at);
       },
       [&](int k, int v, auto x) { hn::Store(x, hn::DFromV<decltype(x)>(), values[k] + v * lanes); });
   const int rest = B - full_threads;  // the partial group's threads
@@ -132,7 +132,7 @@ void by_positions_blocks(const mrg32k3a_lane_launch& launch, unsigned long long 
                          unsigned int* s1, unsigned int* s2) {
   constexpr int group_threads = threads_per_group();
   const mrg32k3a_neighbour_jumps& jumps = *launch.jumps;
-  HWY_ALIGN std::uint64_t z[by_positions_outputs];
+  HWY_ALIGN output_word z[by_positions_outputs];
   for (const unsigned long long last = block + count; block < last;) {
     if (last - block >= group_threads && whole_block_lanes(launch)) {
       round_positions(launch, s1, s2, z);

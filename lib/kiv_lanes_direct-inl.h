@@ -47,9 +47,9 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       unsigned int k = 0;
       if constexpr (D == UNIFORM) {
         with_store(launch.stream, [&](auto store) {
-          steps(group.v1, group.v2, static_cast<int>(np), [&](int i, int v, lane_vector outputs) {
+          steps(group.v1, group.v2, static_cast<int>(np), [&](int i, int v, state_vector outputs) {
             T* const row = rows + static_cast<std::size_t>(i) * B;
-            store(mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs), row + v * lanes);
+            store(mrg32k3a_to_uniform<step_lanes, T>(outputs), row + v * lanes);
           });
         });
         k = np;

@@ -47,11 +47,17 @@ HWY_INLINE void load_group(const unsigned int* s1, const unsigned int* s2, Words
     for (int c = 0; c < 2; ++c) {
       for (int w = 0; w < mrg32k3a_matrix_words; ++w) A[c][w] = hn::LoadU(lane_tag(), words(c, w) + v * lanes);
     }
+    lane_vector w1[3];
+    lane_vector w2[3];
     for (int w = 0; w < 3; ++w) {
-      group.v1[v][w] = mrg32k3a_vector::set(s1[w]);
-      group.v2[v][w] = mrg32k3a_vector::set(s2[w]);
+      w1[w] = mrg32k3a_vector::set(s1[w]);
+      w2[w] = mrg32k3a_vector::set(s2[w]);
     }
-    apply_jumps<mrg32k3a_vector>(A[0], A[1], group.v1[v], group.v2[v]);
+    apply_jumps<mrg32k3a_vector>(A[0], A[1], w1, w2);
+    for (int w = 0; w < 3; ++w) {
+      group.v1[v][w] = to_state(w1[w]);
+      group.v2[v][w] = to_state(w2[w]);
+    }
   }
 }
 
@@ -78,7 +84,7 @@ void StartStates(const mrg32k3a_lane_launch& launch, unsigned int first, int cou
     load_threads(launch, s1, s2, t0, group);
     for (int w = 0; w < 3; ++w) {
       for (int c = 0; c < 2; ++c) {
-        for (int v = 0; v < vectors; ++v) hn::Store((c == 0 ? group.v1 : group.v2)[v][w], lane_tag(), words + v * lanes);
+        for (int v = 0; v < vectors; ++v) hn::Store(state_words((c == 0 ? group.v1 : group.v2)[v][w]), lane_tag(), words + v * lanes);
         for (int i = 0; i < group_threads && t0 + i < count; ++i) {
           (c == 0 ? v1 : v2)[t0 + i][w] = static_cast<unsigned int>(words[i]);
         }

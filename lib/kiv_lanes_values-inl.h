@@ -34,15 +34,15 @@ HWY_INLINE void position_values(int np, Outputs&& outputs, Store&& store) {
 #pragma GCC unroll 1
     for (int v = 0; v < vectors; ++v) {
       if constexpr (D == UNIFORM) {
-        store(k, v, mrg32k3a_to_uniform<mrg32k3a_vector, T>(outputs(k, v)));
+        store(k, v, mrg32k3a_to_uniform<step_lanes, T>(outputs(k, v)));
       } else if constexpr (D == EXPONENTIAL) {
-        store(k, v, mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v)));
+        store(k, v, mrg32k3a_exponential<step_lanes, T>(outputs(k, v)));
       } else {
         static_assert(D == NORMAL, "unknown distribution");
-        const auto log_u1 = mrg32k3a_exponential<mrg32k3a_vector, T>(outputs(k, v));
+        const auto log_u1 = mrg32k3a_exponential<step_lanes, T>(outputs(k, v));
         auto cosine = log_u1;
         const auto sine =
-            mrg32k3a_polar<mrg32k3a_vector, T>(log_u1, mrg32k3a_angle<mrg32k3a_vector, T>(outputs(k + 1, v)), cosine);
+            mrg32k3a_polar<step_lanes, T>(log_u1, mrg32k3a_angle<step_lanes, T>(outputs(k + 1, v)), cosine);
         store(k, v, sine);
         if (k + 1 < np) store(k + 1, v, cosine);  // a last pair of odd np drops its cosine
       }
@@ -65,9 +65,9 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
   // The steps of all vectors of the group first, so that their independent
   // chains of operations overlap.
   constexpr int draws = D == NORMAL ? 2 : 1;
-  lane_vector z[draws][vectors];
+  state_vector z[draws][vectors];
   for (int v = 0; v < vectors; ++v) {
-    for (int k = 0; k < draws; ++k) z[k][v] = mrg32k3a_next<mrg32k3a_vector>(group.v1[v], group.v2[v]);
+    for (int k = 0; k < draws; ++k) z[k][v] = step(group.v1[v], group.v2[v]);
   }
   position_values<D, T>(
       draws, [&](int k, int v) { return z[k][v]; },
@@ -87,18 +87,18 @@ constexpr int phase_steps = 18;
 template <distribution_types D, typename T, class Row, class Store>
 HWY_INLINE void transform_phase(lane_group& group, int count, Row row, Store store) {
   constexpr int lanes = lanes_per_vector();
-  HWY_ALIGN std::uint64_t z[phase_steps][max_group_threads];
-  lane_vector v1[vectors][3];
-  lane_vector v2[vectors][3];
+  HWY_ALIGN output_word z[phase_steps][max_group_threads];
+  state_vector v1[vectors][3];
+  state_vector v2[vectors][3];
   std::copy(&group.v1[0][0], &group.v1[0][0] + vectors * 3, &v1[0][0]);
   std::copy(&group.v2[0][0], &group.v2[0][0] + vectors * 3, &v2[0][0]);
-  steps(v1, v2, count, [&](int k, int v, lane_vector outputs) {
-    hn::Store(outputs, lane_tag(), z[k] + v * lanes);
+  steps(v1, v2, count, [&](int k, int v, state_vector outputs) {
+    hn::Store(outputs, output_tag(), z[k] + v * lanes);
   });
   std::copy(&v1[0][0], &v1[0][0] + vectors * 3, &group.v1[0][0]);
   std::copy(&v2[0][0], &v2[0][0] + vectors * 3, &group.v2[0][0]);
   position_values<D, T>(
-      count, [&](int k, int v) { return hn::Load(lane_tag(), z[k] + v * lanes); },
+      count, [&](int k, int v) { return hn::Load(output_tag(), z[k] + v * lanes); },
       [&](int k, int v, auto x) { store(x, row(k) + v * lanes); });
 }
 

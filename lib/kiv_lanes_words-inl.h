@@ -37,9 +37,39 @@ static_assert(std::is_same<lane_tag, bits_tag>::value, "a lane holds a word or a
 using float_tag = hn::Rebind<float, double_tag>;  // as many floats as lanes
 using float_vector = hn::Vec<float_tag>;
 
-// The state words of several threads, one per 64-bit lane. Words and sums
+// The reals of the transforms, the same for both lane word types below.
+struct lane_reals {
+  template <typename V, typename T>
+  static V times(V x, T c) {
+    return hn::Mul(x, hn::Set(hn::DFromV<V>(), c));
+  }
+  template <typename V>
+  static V product(V x, V y) {
+    return hn::Mul(x, y);
+  }
+  template <typename V>
+  static V sqrt(V x) {
+    return hn::Sqrt(x);
+  }
+  // Single precision through double precision, rounded once at the end.
+  static double_vector log(double_vector x) { return vector_log(x); }
+  static float_vector log(float_vector x) {
+    return hn::DemoteTo(float_tag(), vector_log(hn::PromoteTo(double_tag(), x)));
+  }
+  static void sincos(double_vector x, double_vector* s, double_vector* c) { vector_sincos(x, s, c); }
+  static void sincos(float_vector x, float_vector* s, float_vector* c) {
+    double_vector sd;
+    double_vector cd;
+    vector_sincos(hn::PromoteTo(double_tag(), x), &sd, &cd);
+    *s = hn::DemoteTo(float_tag(), sd);
+    *c = hn::DemoteTo(float_tag(), cd);
+  }
+};
+
+// The state words of several threads, one per 64-bit lane, with the
+// generator's own fold arithmetic (kiv_mrg32k3a_generator.h). Words and sums
 // stay below 2^62, so signed comparisons serve.
-struct mrg32k3a_vector {
+struct mrg32k3a_vector : lane_reals {
   using word = lane_vector;
   using wide = lane_vector;
   static word set(std::uint64_t c) { return hn::Set(lane_tag(), c); }
@@ -89,44 +119,136 @@ struct mrg32k3a_vector {
       return hn::DemoteTo(float_tag(), exact_double(z));  // rounded once, as T(z) is
     }
   }
-  template <typename V, typename T>
-  static V times(V x, T c) {
-    return hn::Mul(x, hn::Set(hn::DFromV<V>(), c));
-  }
-  template <typename V>
-  static V product(V x, V y) {
-    return hn::Mul(x, y);
-  }
-  template <typename V>
-  static V sqrt(V x) {
-    return hn::Sqrt(x);
-  }
-  // Single precision through double precision, rounded once at the end.
-  static double_vector log(double_vector x) { return vector_log(x); }
-  static float_vector log(float_vector x) {
-    return hn::DemoteTo(float_tag(), vector_log(hn::PromoteTo(double_tag(), x)));
-  }
-  static void sincos(double_vector x, double_vector* s, double_vector* c) { vector_sincos(x, s, c); }
-  static void sincos(float_vector x, float_vector* s, float_vector* c) {
-    double_vector sd;
-    double_vector cd;
-    vector_sincos(hn::PromoteTo(double_tag(), x), &sd, &cd);
-    *s = hn::DemoteTo(float_tag(), sd);
-    *c = hn::DemoteTo(float_tag(), cd);
+};
+
+// The same recurrence in double-precision lanes, whose multiplications and
+// fused multiply-adds outrun the integer lanes' 32-bit products: every
+// product of a multiplier and a word, and every sum below, is an integer
+// below 2^53, so exact. A step's residue is t - k M, for k the integer
+// nearest t / M, which lies within M/2 + 3 of zero: such signed residues
+// keep the next step's sums below 2^53 without a correction on the chain of
+// dependent operations. Only the combined output takes the words' residues
+// in [0, M), and it is the integer z the other word types give, as a double.
+struct mrg32k3a_real_vector : lane_reals {
+  using word = double_vector;
+  template <typename T>
+  static auto to_real(word z) {
+    if constexpr (sizeof(T) == sizeof(double)) {
+      return z;
+    } else {
+      return hn::DemoteTo(float_tag(), z);  // rounded once, as T(z) is
+    }
   }
 };
 
+// t - k M, k the integer nearest t / M, for |t| < 2^53: k from t / M plus
+// 1.5 2^52, whose rounding leaves it whole (with or without a fused
+// multiply-add, a nearest integer either way); k M and the difference exact.
+template <unsigned int M>
+HWY_INLINE double_vector signed_residue(double_vector t) {
+  const double_tag d;
+  const double_vector whole = hn::Set(d, 0x1.8p52);
+  const double_vector k = hn::Sub(hn::MulAdd(t, hn::Set(d, 1.0 / M), whole), whole);
+  return hn::NegMulAdd(k, hn::Set(d, static_cast<double>(M)), t);
+}
+
+template <unsigned int M>
+HWY_INLINE double_vector residue(double_vector s) {
+  const double_tag d;
+  return hn::IfThenElse(hn::Lt(s, hn::Zero(d)), hn::Add(s, hn::Set(d, static_cast<double>(M))), s);
+}
+
+// One step in place, word J the oldest, as mrg32k3a_next_in_place: x[k] =
+// a x[k-i] - b x[k-3], the products exact, their difference too.
+template <int J>
+HWY_INLINE double_vector real_next_in_place(double_vector* v1, double_vector* v2) {
+  constexpr int oldest = J % 3;
+  constexpr int middle = (J + 1) % 3;
+  constexpr int newest = (J + 2) % 3;
+  const double_tag d;
+  const double_vector s1 = signed_residue<mrg32k3a_m1>(hn::MulSub(
+      hn::Set(d, mrg32k3a_a12), v1[middle], hn::Mul(hn::Set(d, mrg32k3a_a13), v1[oldest])));
+  v1[oldest] = s1;
+  const double_vector s2 = signed_residue<mrg32k3a_m2>(hn::MulSub(
+      hn::Set(d, mrg32k3a_a21), v2[newest], hn::Mul(hn::Set(d, mrg32k3a_a23), v2[oldest])));
+  v2[oldest] = s2;
+  const double_vector p1 = residue<mrg32k3a_m1>(s1);
+  const double_vector p2 = residue<mrg32k3a_m2>(s2);
+  const double_vector z = hn::Sub(p1, p2);  // in [1, m1] as combine makes it
+  return hn::IfThenElse(hn::Le(p1, p2), hn::Add(z, hn::Set(d, static_cast<double>(mrg32k3a_m1))), z);
+}
+
+// The word type that steps each target's lanes, and how many vectors of
+// them a group keeps in flight. AVX-512's lanes stay as they were measured:
+// 2 vectors of 8 are as many threads as the neighbour jumps of a lane group
+// cover at 16 a vector count, and the machines here cannot time another
+// form on it. Elsewhere, 4 vectors of doubles, so that component 2's chain
+// of a step (some 14 cycles of latency) is hidden by the other vectors'.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+using step_lanes = mrg32k3a_vector;
+constexpr int vectors = 2;
+#else
+using step_lanes = mrg32k3a_real_vector;
+constexpr int vectors = 4;
+#endif
+constexpr bool real_steps = std::is_same<step_lanes, mrg32k3a_real_vector>::value;
+using state_vector = step_lanes::word;
+// A combined output as it leaves the steps, in memory.
+using output_word = std::conditional_t<real_steps, double, std::uint64_t>;
+using output_tag = hn::ScalableTag<output_word>;
+
+// A thread's state word in the lanes of the steps, and back: exact for words
+// in [0, 2^52).
+template <class S = state_vector>
+HWY_INLINE S to_state(lane_vector w) {
+  if constexpr (std::is_same<S, double_vector>::value) {
+    return exact_double(w);
+  } else {
+    return w;
+  }
+}
+template <class S>
+HWY_INLINE lane_vector state_words(S x) {
+  if constexpr (std::is_same<S, double_vector>::value) {
+    const double_tag d;
+    return hn::Xor(hn::BitCast(lane_tag(), hn::Add(x, hn::Set(d, 0x1p52))), hn::Set(lane_tag(), two_to_52_bits));
+  } else {
+    return x;
+  }
+}
+
+template <int J>
+HWY_INLINE state_vector step_in_place(state_vector* v1, state_vector* v2) {
+  if constexpr (real_steps) {
+    return real_next_in_place<J>(v1, v2);
+  } else {
+    return mrg32k3a_next_in_place<mrg32k3a_vector, J>(v1, v2);
+  }
+}
+
+// One step, after which v[0], v[1], v[2] are x[k-2], x[k-1], x[k] again.
+HWY_INLINE state_vector step(state_vector* v1, state_vector* v2) {
+  const state_vector z = step_in_place<0>(v1, v2);
+  const state_vector x1 = v1[0];
+  const state_vector x2 = v2[0];
+  v1[0] = v1[1];
+  v1[1] = v1[2];
+  v1[2] = x1;
+  v2[0] = v2[1];
+  v2[1] = v2[2];
+  v2[2] = x2;
+  return z;
+}
+
 // Threads of a lane group: `vectors` vectors side by side, so that their
 // independent steps overlap.
-constexpr int vectors = 2;
-
 struct lane_group {
   // Written out: Highway 1.0.3 compiles NEON code with the crypto extension,
   // and an implicit constructor, compiled without it, cannot inline the
   // vectors' own.
   lane_group() {}
-  lane_vector v1[vectors][3];
-  lane_vector v2[vectors][3];
+  state_vector v1[vectors][3];
+  state_vector v2[vectors][3];
 };
 
 // `count` steps of every vector of a group's words, out(k, v, z) taking
@@ -136,16 +258,16 @@ struct lane_group {
 // `k + 3 <= count`, GCC 14 loses the bound of a phase's steps and warns of
 // stores past the array that receives them.
 template <class Out>
-HWY_INLINE void steps(lane_vector (&v1)[vectors][3], lane_vector (&v2)[vectors][3], int count, Out&& out) {
+HWY_INLINE void steps(state_vector (&v1)[vectors][3], state_vector (&v2)[vectors][3], int count, Out&& out) {
   int k = 0;
   const int triples_end = count - count % 3;
   for (; k < triples_end; k += 3) {
-    for (int v = 0; v < vectors; ++v) out(k, v, mrg32k3a_next_in_place<mrg32k3a_vector, 0>(v1[v], v2[v]));
-    for (int v = 0; v < vectors; ++v) out(k + 1, v, mrg32k3a_next_in_place<mrg32k3a_vector, 1>(v1[v], v2[v]));
-    for (int v = 0; v < vectors; ++v) out(k + 2, v, mrg32k3a_next_in_place<mrg32k3a_vector, 2>(v1[v], v2[v]));
+    for (int v = 0; v < vectors; ++v) out(k, v, step_in_place<0>(v1[v], v2[v]));
+    for (int v = 0; v < vectors; ++v) out(k + 1, v, step_in_place<1>(v1[v], v2[v]));
+    for (int v = 0; v < vectors; ++v) out(k + 2, v, step_in_place<2>(v1[v], v2[v]));
   }
   for (; k < count; ++k) {
-    for (int v = 0; v < vectors; ++v) out(k, v, mrg32k3a_next<mrg32k3a_vector>(v1[v], v2[v]));
+    for (int v = 0; v < vectors; ++v) out(k, v, step(v1[v], v2[v]));
   }
 }
 
