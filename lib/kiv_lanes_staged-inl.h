@@ -12,6 +12,8 @@
 #define KIV_LANES_STAGED_INL_H_
 #endif
 
+#include <algorithm>
+
 #include <hwy/highway.h>
 
 #include "kiv_lanes_jumps-inl.h"
@@ -36,9 +38,10 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   const unsigned int B = blockDim.x;
   const unsigned int np = static_cast<unsigned int>(launch.np);
   const int chunks = launch.np / staged_chunk;
+  constexpr int lanes = lanes_per_vector();
   lane_group group;
-  T tile[staged_chunk][max_group_threads];
-  T spare[max_group_threads];
+  HWY_ALIGN T tile[staged_chunk][max_group_threads];
+  const auto to_tile = [](auto x, T* to) { hn::StoreU(x, hn::DFromV<decltype(x)>(), to); };
   for (unsigned int t0 = 0; t0 < B; t0 += static_cast<unsigned int>(threads_per_group())) {
     // A thread whose elements all lie at or beyond N writes nothing; later
     // threads of the block neither.
@@ -46,13 +49,19 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
     const int threads = threads_from(B, t0);
     load_threads(launch, start1, start2, static_cast<int>(t0), group);
     for (int chunk = 0; chunk < chunks; ++chunk) {
-      for (int r = 0; r < staged_chunk; ++r) draw_group<D, T>(group, chunk * staged_chunk + r, tile[r], spare);
+      // A chunk's values as a phase: its steps, then its transforms.
+      if constexpr (D == UNIFORM) {
+        steps(group.v1, group.v2, staged_chunk, [&](int r, int v, state_vector outputs) {
+          to_tile(mrg32k3a_to_uniform<step_lanes, T>(outputs), tile[r] + v * lanes);
+        });
+      } else {
+        transform_phase<D, T>(group, staged_chunk, [&](int r) { return tile[r]; }, to_tile);
+      }
       for (int i = 0; i < threads; ++i) {
         const auto element = static_cast<long long>(mrg32k3a_element<true>(
             np, B, block, t0 + static_cast<unsigned int>(i), static_cast<unsigned int>(chunk * staged_chunk)));
-        for (int r = 0; r < staged_chunk; ++r) {
-          if (element + r < launch.N) out[element + r] = tile[r][i];
-        }
+        const long long inside = std::clamp<long long>(launch.N - element, 0, staged_chunk);
+        for (int r = 0; r < inside; ++r) out[element + r] = tile[r][i];
       }
     }
   }
