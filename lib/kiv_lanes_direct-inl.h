@@ -36,7 +36,7 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   constexpr int lanes = lanes_per_vector();
   lane_group group;
   HWY_ALIGN T values[max_group_threads];
-  T spare[max_group_threads];
+  T spare[max_group_threads] = {};
   for (unsigned int t0 = first; t0 < last; t0 += static_cast<unsigned int>(threads_per_group())) {
     const int threads = threads_from(B, t0);
     load_threads(launch, start1, start2, static_cast<int>(t0), group);

@@ -31,7 +31,14 @@ namespace hn = hwy::HWY_NAMESPACE;
 template <distribution_types D, typename T, class Outputs, class Store>
 HWY_INLINE void position_values(int np, Outputs&& outputs, Store&& store) {
   for (int k = 0; k < np; k += D == NORMAL ? 2 : 1) {
+    // AVX-512's two vectors one at a time, which keeps their transforms in
+    // the registers; the other targets' four unrolled, which made normal
+    // doubles 12 % faster on AVX2 and nothing slower.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
 #pragma GCC unroll 1
+#else
+#pragma GCC unroll 4
+#endif
     for (int v = 0; v < vectors; ++v) {
       if constexpr (D == UNIFORM) {
         store(k, v, mrg32k3a_to_uniform<step_lanes, T>(outputs(k, v)));
