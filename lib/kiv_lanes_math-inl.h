@@ -42,25 +42,78 @@ HWY_INLINE double_vector exact_double(bits_vector i) {
   return hn::Sub(hn::BitCast(d, hn::Or(i, hn::Set(bits_tag(), two_to_52_bits))), hn::Set(d, 0x1p52));
 }
 
+#if !HWY_NATIVE_FMA && HWY_TARGET != HWY_SCALAR
+// Exact sums and products of doubles, for the fused multiply-add of
+// instruction sets without one. Exact for arguments whose results neither
+// overflow nor underflow, as all of the kernels' do.
+
+// x = hi + lo, each of at most 26 significant bits (Veltkamp), so that the
+// products of halves are exact.
+HWY_INLINE void split(double_vector x, double_vector* hi, double_vector* lo) {
+  const double_tag d;
+  const double_vector c = hn::Mul(x, hn::Set(d, 0x1p27 + 1.0));
+  *hi = hn::Sub(c, hn::Sub(c, x));
+  *lo = hn::Sub(x, *hi);
+}
+
+// a x = p + e, p = a x rounded (Dekker).
+HWY_INLINE double_vector two_product(double_vector a, double_vector x, double_vector* e) {
+  double_vector ah, al, xh, xl;
+  split(a, &ah, &al);
+  split(x, &xh, &xl);
+  const double_vector p = hn::Mul(a, x);
+  *e = hn::Add(hn::Add(hn::Add(hn::Sub(hn::Mul(ah, xh), p), hn::Mul(ah, xl)), hn::Mul(al, xh)), hn::Mul(al, xl));
+  return p;
+}
+
+// a + b = s + e, s = a + b rounded (Knuth).
+HWY_INLINE double_vector two_sum(double_vector a, double_vector b, double_vector* e) {
+  const double_vector s = hn::Add(a, b);
+  const double_vector b_part = hn::Sub(s, a);
+  *e = hn::Add(hn::Sub(a, hn::Sub(s, b_part)), hn::Sub(b, b_part));
+  return s;
+}
+
+// a + b rounded to odd: the rounded sum, or where that was inexact and its
+// last bit is even, its neighbour on the side of the exact sum, whose last
+// bit is odd.
+HWY_INLINE double_vector odd_sum(double_vector a, double_vector b) {
+  const double_tag d;
+  const bits_tag u;
+  double_vector e;
+  const double_vector s = two_sum(a, b, &e);
+  const bits_vector bits = hn::BitCast(u, s);
+  const bits_vector inexact = hn::BitCast(u, hn::VecFromMask(d, hn::Ne(e, hn::Zero(d))));
+  // 1 where s moves, then negated where the exact sum lies toward zero
+  // (e and s of opposite signs): the step as an integer on s's bits.
+  const bits_vector move = hn::AndNot(hn::And(bits, hn::Set(u, 1)), hn::And(inexact, hn::Set(u, 1)));
+  const bits_vector toward_zero = hn::Sub(hn::Zero(u), hn::ShiftRight<63>(hn::Xor(hn::BitCast(u, e), bits)));
+  return hn::BitCast(d, hn::Add(bits, hn::Sub(hn::Xor(move, toward_zero), toward_zero)));
+}
+#endif
+
 // a x + b rounded once.
 //   Lane types: float64
 //   Largest error: 0.5 ulp (the exact result, rounded once)
-//   Valid range: all doubles
-// The instruction where the instruction set has one,
-// else the C library's fma lane by lane, which is exact on every machine (in
-// software where the CPU has no such instruction). Never a multiplication
-// and an addition rounded apart, which would give other bits.
+//   Valid range: all doubles whose product and sum neither overflow nor
+//     underflow
+// The instruction where the instruction set has one. Elsewhere the
+// emulation of Boldo and Melquiond (IEEE Trans. Computers 57(4), 2008): the
+// exact product p + e, the exact sum b + p = t + f, then t + (f + e rounded
+// to odd) rounded to nearest, which rounds the exact a x + b once. The
+// scalar target takes the C library's fma. Never a multiplication and an
+// addition rounded apart, which would give other bits.
 HWY_INLINE double_vector fused_mul_add(double_vector a, double_vector x, double_vector b) {
 #if HWY_NATIVE_FMA
   return hn::MulAdd(a, x, b);
-#else
+#elif HWY_TARGET == HWY_SCALAR
   const double_tag d;
-  HWY_ALIGN double lanes[3][HWY_MAX_BYTES / sizeof(double)];
-  hn::Store(a, d, lanes[0]);
-  hn::Store(x, d, lanes[1]);
-  hn::Store(b, d, lanes[2]);
-  for (std::size_t i = 0; i < hn::Lanes(d); ++i) lanes[0][i] = std::fma(lanes[0][i], lanes[1][i], lanes[2][i]);
-  return hn::Load(d, lanes[0]);
+  return hn::Set(d, std::fma(hn::GetLane(a), hn::GetLane(x), hn::GetLane(b)));
+#else
+  double_vector e, f;
+  const double_vector p = two_product(a, x, &e);
+  const double_vector t = two_sum(b, p, &f);
+  return hn::Add(t, odd_sum(f, e));
 #endif
 }
 
@@ -117,11 +170,12 @@ HWY_INLINE double_vector vector_log(double_vector x) {
                                             0x1.2f056344147e0p-3};
   const double_vector R = hn::Mul(z, polynomial(z, atanh_terms));
   const double_vector hfsq = hn::Mul(hn::Set(d, 0.5), hn::Mul(f, f));
-  // ln 2 = ln2_hi + ln2_lo; k ln2_hi is exact.
+  // ln 2 = ln2_hi + ln2_lo; k ln2_hi is exact (32 bits times 11), so that
+  // its sum rounded is the fused multiply-add's.
   const double ln2_hi = 0x1.62e42fee00000p-1;
   const double ln2_lo = 0x1.a39ef35793c76p-33;
   const double_vector low = fused_mul_add(s, hn::Add(hfsq, R), hn::Mul(kd, hn::Set(d, ln2_lo)));
-  return fused_mul_add(kd, hn::Set(d, ln2_hi), hn::Sub(f, hn::Sub(hfsq, low)));
+  return hn::Add(hn::Mul(kd, hn::Set(d, ln2_hi)), hn::Sub(f, hn::Sub(hfsq, low)));
 }
 
 // Sine and cosine at once.
@@ -137,10 +191,11 @@ HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vecto
   const bits_tag u;
   const double_vector n = hn::Round(hn::Mul(x, hn::Set(d, 0x1.45f306dc9c883p-1)));  // x 2/pi, to nearest
   const double_vector minus_n = hn::Neg(n);
-  const double_vector r =
-      fused_mul_add(minus_n, hn::Set(d, 0x1.3198a2e037073p-69),
-                    fused_mul_add(minus_n, hn::Set(d, 0x1.0b4611a600000p-34),
-                                  fused_mul_add(minus_n, hn::Set(d, 0x1.921fb54400000p+0), x)));
+  // n p1 and n p2 exact (31 and 32 bits times 3), their sums rounded as
+  // fused multiply-adds would round them.
+  const double_vector r1 = hn::Add(hn::Mul(minus_n, hn::Set(d, 0x1.921fb54400000p+0)), x);
+  const double_vector r2 = hn::Add(hn::Mul(minus_n, hn::Set(d, 0x1.0b4611a600000p-34)), r1);
+  const double_vector r = fused_mul_add(minus_n, hn::Set(d, 0x1.3198a2e037073p-69), r2);
   const double_vector z = hn::Mul(r, r);
   static constexpr double sine_terms[6] = {-0x1.5555555555549p-3, 0x1.111111110f881p-7,  -0x1.a01a019c126bfp-13,
                                            0x1.71de35787526fp-19, -0x1.ae5e66d57ed3dp-26, 0x1.5d932f75b6d41p-33};

@@ -1,0 +1,139 @@
+// The lane kernels' fused multiply-add on every instruction set this build
+// makes, against the C library's fma, bit for bit: the instruction, or its
+// emulation where an instruction set has none. Random operands over a wide
+// range of magnitudes, and operands built to catch a double rounding: sums
+// that fall on a tie but for the product's rounding error, exact products
+// whose last bit is half an ulp of the rounded one, and sums that cancel the
+// product.
+#include <gtest/gtest.h>
+
+#include "kiv_lanes_targets.h"  // the library's targets, before Highway's headers
+#include <hwy/targets.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lanes_fma_test.cpp"
+#include <hwy/foreach_target.h>
+
+#include <hwy/highway.h>
+
+#include "kiv_lanes_math-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace lanes_fma_test {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+namespace math = kiv_lanes::HWY_NAMESPACE;
+
+// r[i] = fused_mul_add(a[i], x[i], b[i]) for i < n, n a multiple of 8.
+void FusedMulAdd(const double* a, const double* x, const double* b, double* r, std::size_t n) {
+  const math::double_tag d;
+  for (std::size_t i = 0; i < n; i += hn::Lanes(d)) {
+    hn::StoreU(math::fused_mul_add(hn::LoadU(d, a + i), hn::LoadU(d, x + i), hn::LoadU(d, b + i)), d, r + i);
+  }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace lanes_fma_test
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace lanes_fma_test {
+HWY_EXPORT(FusedMulAdd);
+
+namespace {
+
+struct operands {
+  std::vector<double> a, x, b;
+  void add(double ai, double xi, double bi) {
+    a.push_back(ai);
+    x.push_back(xi);
+    b.push_back(bi);
+  }
+};
+
+// A double of `bits` random significant bits, times 2^exponent, either sign.
+double random_double(std::mt19937_64& random, int bits, int exponent) {
+  const std::uint64_t significand = (random() >> (64 - bits)) | (std::uint64_t{1} << (bits - 1));
+  const double magnitude = std::ldexp(static_cast<double>(significand), exponent - bits + 1);
+  return random() & 1 ? -magnitude : magnitude;
+}
+
+operands cases() {
+  std::mt19937_64 random(20270102);
+  std::uniform_int_distribution<int> exponent(-200, 200);
+  operands o;
+  for (int i = 0; i < 400000; ++i) {
+    const double a = random_double(random, 53, exponent(random));
+    const double x = random_double(random, 53, exponent(random) / 2);
+    const int near = std::ilogb(a * x);
+    o.add(a, x, random_double(random, 53, near + exponent(random) % 60));  // sums of every weight
+    o.add(a, x, -(a * x));                                                  // the product's error alone
+    o.add(a, x, random_double(random, 53, near));                          // cancellation
+  }
+  // Exact products of 54 bits, whose last bit is half an ulp of the rounded
+  // product, against sums that put the result at or next to a tie.
+  for (int i = 0; i < 400000; ++i) {
+    const double a = random_double(random, 27, exponent(random) / 4);
+    const double x = random_double(random, 27, exponent(random) / 4);
+    const double p = a * x;
+    const double ulp = std::ldexp(1.0, std::ilogb(p) - 52);
+    for (int k : {-2, -1, 1, 2}) o.add(a, x, k * ulp);
+    o.add(a, x, std::ldexp(random_double(random, 53, 0), std::ilogb(p) + 1));
+    o.add(a, x, -p + std::ldexp(random_double(random, 20, 0), std::ilogb(p) - 60));
+  }
+  // Sums that land exactly on a tie but for the product's error: b an odd or
+  // even double, a x = (u/2)(1 - j^2 2^-2k) for u the ulp of b, rounded to
+  // u/2 itself. Adding the rounded error to the tie separately rounds the
+  // tie to even, where the exact sum lies off it.
+  for (int i = 0; i < 400000; ++i) {
+    const double b = random_double(random, 53, exponent(random));
+    const double u = std::ldexp(1.0, std::ilogb(b) - 52);
+    const int k = 37 + static_cast<int>(random() % 9);
+    const double j = static_cast<double>(1 + random() % 1000);
+    const double a = 1.0 + std::ldexp(j, -k);
+    const double x = (random() & 1 ? 0.5 : -0.5) * u * (1.0 - std::ldexp(j, -k));
+    o.add(a, x, b);
+    o.add(x, a, b);
+  }
+  // The kernels' own magnitudes: coefficients and arguments of the
+  // polynomials, near one and near zero.
+  for (int i = 0; i < 200000; ++i) {
+    std::uniform_real_distribution<double> small(-1.0, 1.0);
+    o.add(small(random), small(random) * 0.03, small(random));
+    o.add(small(random) * 1e-10, small(random), small(random) * 1e-20);
+  }
+  while (o.a.size() % 8 != 0) o.add(1.0, 1.0, 1.0);
+  return o;
+}
+
+TEST(LanesFma, EveryTargetRoundsOnceAsTheCLibrary) {
+  const operands o = cases();
+  const std::size_t n = o.a.size();
+  std::vector<double> expected(n);
+  for (std::size_t i = 0; i < n; ++i) expected[i] = std::fma(o.a[i], o.x[i], o.b[i]);
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    std::vector<double> got(n);
+    HWY_DYNAMIC_DISPATCH(FusedMulAdd)(o.a.data(), o.x.data(), o.b.data(), got.data(), n);
+    int wrong = 0;
+    for (std::size_t i = 0; i < n && wrong < 5; ++i) {
+      if (std::memcmp(&got[i], &expected[i], sizeof(double)) != 0) {
+        ++wrong;
+        ADD_FAILURE() << hwy::TargetName(target) << ": fma(" << std::hexfloat << o.a[i] << ", " << o.x[i] << ", "
+                      << o.b[i] << ") gave " << got[i] << ", expected " << expected[i];
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+}  // namespace
+}  // namespace lanes_fma_test
+#endif  // HWY_ONCE
