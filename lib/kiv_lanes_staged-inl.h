@@ -31,6 +31,59 @@ namespace hn = hwy::HWY_NAMESPACE;
 // of 16.
 constexpr int staged_chunk = 16;
 
+// A chunk's tile, iteration r of lane group thread i at tile[r][i], to
+// thread i's run of staged_chunk elements from to + i np. Four lanes a
+// vector (AVX2, and floats beside its doubles) go through the registers, four
+// iterations at a time turned into four threads' runs; other widths go
+// element by element.
+template <typename T>
+HWY_INLINE void store_by_threads(const T (&tile)[staged_chunk][max_group_threads], T* to, unsigned int np) {
+#if HWY_TARGET != HWY_SCALAR  // which has no shuffles, and one lane
+  constexpr int lanes = lanes_per_vector();
+  const float_or_double_tag<T> reals;
+  if constexpr (lanes == 4 && hn::MaxLanes(reals) == 4) {
+    for (int v = 0; v < vectors; ++v) {
+      for (int r = 0; r < staged_chunk; r += 4) {
+        const auto a = hn::Load(reals, tile[r] + v * lanes);
+        const auto b = hn::Load(reals, tile[r + 1] + v * lanes);
+        const auto c = hn::Load(reals, tile[r + 2] + v * lanes);
+        const auto d = hn::Load(reals, tile[r + 3] + v * lanes);
+        hn::Vec<decltype(reals)> runs[4];
+        if constexpr (sizeof(T) == sizeof(double)) {
+          // Two blocks of two doubles: pairs within the blocks, then blocks.
+          const auto ab_even = hn::InterleaveLower(reals, a, b);  // a0 b0 a2 b2
+          const auto ab_odd = hn::InterleaveUpper(reals, a, b);   // a1 b1 a3 b3
+          const auto cd_even = hn::InterleaveLower(reals, c, d);
+          const auto cd_odd = hn::InterleaveUpper(reals, c, d);
+          runs[0] = hn::ConcatLowerLower(reals, cd_even, ab_even);
+          runs[1] = hn::ConcatLowerLower(reals, cd_odd, ab_odd);
+          runs[2] = hn::ConcatUpperUpper(reals, cd_even, ab_even);
+          runs[3] = hn::ConcatUpperUpper(reals, cd_odd, ab_odd);
+        } else {
+          // One block of four floats: pairs of floats, then pairs of pairs.
+          const hn::Repartition<std::uint64_t, decltype(reals)> pairs;
+          const auto ab_low = hn::BitCast(pairs, hn::InterleaveLower(reals, a, b));  // a0 b0 a1 b1
+          const auto ab_high = hn::BitCast(pairs, hn::InterleaveUpper(reals, a, b));  // a2 b2 a3 b3
+          const auto cd_low = hn::BitCast(pairs, hn::InterleaveLower(reals, c, d));
+          const auto cd_high = hn::BitCast(pairs, hn::InterleaveUpper(reals, c, d));
+          runs[0] = hn::BitCast(reals, hn::InterleaveLower(pairs, ab_low, cd_low));
+          runs[1] = hn::BitCast(reals, hn::InterleaveUpper(pairs, ab_low, cd_low));
+          runs[2] = hn::BitCast(reals, hn::InterleaveLower(pairs, ab_high, cd_high));
+          runs[3] = hn::BitCast(reals, hn::InterleaveUpper(pairs, ab_high, cd_high));
+        }
+        for (int i = 0; i < 4; ++i) hn::StoreU(runs[i], reals, to + static_cast<std::size_t>(v * lanes + i) * np + r);
+      }
+    }
+    return;
+  }
+#endif
+  {
+    for (int i = 0; i < threads_per_group(); ++i) {
+      for (int r = 0; r < staged_chunk; ++r) to[static_cast<std::size_t>(i) * np + r] = tile[r][i];
+    }
+  }
+}
+
 template <distribution_types D, typename T>
 void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, const unsigned int* start1,
                   const unsigned int* start2) {
@@ -57,9 +110,14 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       } else {
         transform_phase<D, T>(group, staged_chunk, [&](int r) { return tile[r]; }, to_tile);
       }
+      const auto first = static_cast<long long>(
+          mrg32k3a_element<true>(np, B, block, t0, static_cast<unsigned int>(chunk * staged_chunk)));
+      if (threads == threads_per_group() && first + (threads - 1ll) * np + staged_chunk <= launch.N) {
+        store_by_threads(tile, out + first, np);
+        continue;
+      }
       for (int i = 0; i < threads; ++i) {
-        const auto element = static_cast<long long>(mrg32k3a_element<true>(
-            np, B, block, t0 + static_cast<unsigned int>(i), static_cast<unsigned int>(chunk * staged_chunk)));
+        const long long element = first + 1ll * i * np;
         const long long inside = std::clamp<long long>(launch.N - element, 0, staged_chunk);
         for (int r = 0; r < inside; ++r) out[element + r] = tile[r][i];
       }
