@@ -25,6 +25,36 @@ namespace kiv_lanes {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Stores of vector v's values of iteration i to row(i) + v lanes. Floats
+// fill half a vector of the lanes: two neighbouring vectors' go together as
+// one whole vector, so that a streaming store writes half a line, not a
+// quarter (on 15 cores of an AMD EPYC with AVX2, uniform floats 1.3 to 1.4
+// times as fast; one core's cached stores the same).
+template <typename T, class Store, class Row>
+HWY_INLINE auto row_store(Store store, Row row) {
+  constexpr int lanes = lanes_per_vector();
+#if HWY_TARGET != HWY_SCALAR
+  if constexpr (sizeof(T) == sizeof(float) && vectors % 2 == 0) {
+    struct pairs {
+      Store store;
+      Row row;
+      float_vector held[2];  // an even vector's values, by the parity of their iteration
+      HWY_INLINE void operator()(int i, int v, float_vector x) {
+        if (v % 2 == 0) {
+          held[i % 2] = x;
+        } else {
+          store(hn::Combine(hn::ScalableTag<float>(), x, held[i % 2]), row(i) + (v - 1) * lanes);
+        }
+      }
+    };
+    return pairs{store, row, {}};
+  } else
+#endif
+  {
+    return [store, row](int i, int v, auto x) { store(x, row(i) + v * lanes); };
+  }
+}
+
 // Direct layout: iteration k of thread t of block b goes to b*B*np + k*B + t.
 // Threads `first` to `last` - 1 of the block.
 template <distribution_types D, typename T>
@@ -33,7 +63,6 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
   T* const out = static_cast<T*>(launch.out);
   const unsigned int B = blockDim.x;
   const unsigned int np = static_cast<unsigned int>(launch.np);
-  constexpr int lanes = lanes_per_vector();
   lane_group group;
   HWY_ALIGN T values[max_group_threads];
   T spare[max_group_threads] = {};
@@ -45,23 +74,24 @@ void direct_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
       // A full group stores its vectors straight to the result; a normal
       // pair's cosine member goes straight to the next iteration's row.
       unsigned int k = 0;
+      const auto row = [&](int i) { return rows + static_cast<std::size_t>(k + static_cast<unsigned int>(i)) * B; };
       if constexpr (D == UNIFORM) {
         with_store(launch.stream, [&](auto store) {
+          auto to_row = row_store<T>(store, row);
           steps(group.v1, group.v2, static_cast<int>(np), [&](int i, int v, state_vector outputs) {
-            T* const row = rows + static_cast<std::size_t>(i) * B;
-            store(mrg32k3a_to_uniform<step_lanes, T>(outputs), row + v * lanes);
+            to_row(i, v, mrg32k3a_to_uniform<step_lanes, T>(outputs));
           });
         });
         k = np;
       } else {
-        const auto row = [&](int i) { return rows + static_cast<std::size_t>(k + static_cast<unsigned int>(i)) * B; };
         for (; k + phase_steps <= np; k += phase_steps) {
-          with_store(launch.stream, [&](auto store) { transform_phase<D, T>(group, phase_steps, row, store); });
+          with_store(launch.stream,
+                     [&](auto store) { transform_phase<D, T>(group, phase_steps, row_store<T>(store, row)); });
         }
         // The rest in a shorter phase, but for a normal pair's last odd iteration.
         const auto rest = static_cast<int>(D == NORMAL ? (np - k) / 2 * 2 : np - k);
         if (rest > 0) {
-          with_store(launch.stream, [&](auto store) { transform_phase<D, T>(group, rest, row, store); });
+          with_store(launch.stream, [&](auto store) { transform_phase<D, T>(group, rest, row_store<T>(store, row)); });
           k += static_cast<unsigned int>(rest);
         }
       }

@@ -108,7 +108,7 @@ void staged_block(const mrg32k3a_lane_launch& launch, unsigned long long block, 
           to_tile(mrg32k3a_to_uniform<step_lanes, T>(outputs), tile[r] + v * lanes);
         });
       } else {
-        transform_phase<D, T>(group, staged_chunk, [&](int r) { return tile[r]; }, to_tile);
+        transform_phase<D, T>(group, staged_chunk, [&](int r, int v, auto x) { to_tile(x, tile[r] + v * lanes); });
       }
       const auto first = static_cast<long long>(
           mrg32k3a_element<true>(np, B, block, t0, static_cast<unsigned int>(chunk * staged_chunk)));

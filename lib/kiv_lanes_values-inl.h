@@ -82,8 +82,8 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
 }
 
 // The next `count` iterations of a full group's threads, at most
-// phase_steps of them (for normal values an even number), iteration i to the
-// row row(i). The combined outputs of all those steps come first and their
+// phase_steps of them (for normal values an even number), iteration k of
+// vector v's threads to store(k, v, values). The combined outputs of all those steps come first and their
 // transforms after: the transforms of different steps depend on each other in
 // nothing, so that their long chains of operations overlap.
 // Even, so that a normal pair does not straddle two phases, and a multiple
@@ -91,8 +91,8 @@ HWY_INLINE void draw_group(lane_group& group, int iteration, T* values, T* spare
 // GCC 12 keeps fewer of them in registers: 14 % slower).
 constexpr int phase_steps = 18;
 
-template <distribution_types D, typename T, class Row, class Store>
-HWY_INLINE void transform_phase(lane_group& group, int count, Row row, Store store) {
+template <distribution_types D, typename T, class Store>
+HWY_INLINE void transform_phase(lane_group& group, int count, Store store) {
   constexpr int lanes = lanes_per_vector();
   HWY_ALIGN output_word z[phase_steps][max_group_threads];
   state_vector v1[vectors][3];
@@ -106,7 +106,7 @@ HWY_INLINE void transform_phase(lane_group& group, int count, Row row, Store sto
   std::copy(&v2[0][0], &v2[0][0] + vectors * 3, &group.v2[0][0]);
   position_values<D, T>(
       count, [&](int k, int v) { return hn::Load(output_tag(), z[k] + v * lanes); },
-      [&](int k, int v, auto x) { store(x, row(k) + v * lanes); });
+      store);
 }
 
 }  // namespace HWY_NAMESPACE
