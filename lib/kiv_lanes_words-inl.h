@@ -1,7 +1,8 @@
-// The lane word type of the CPU build's lane kernels: the state words of
-// several threads side by side, one per 64-bit lane, with the fold
-// arithmetic of the generator for them, and the lane groups that the kernels
-// step.
+// The lane word types of the CPU build's lane kernels: the state words of
+// several threads side by side, one per 64-bit lane, as integers with the
+// generator's fold arithmetic (for the jumps, and AVX-512's steps) or as
+// doubles with exact arithmetic of their own (every other target's steps),
+// and the lane groups that the kernels step.
 //
 // Per-target code: kiv_gpu_rng_lanes.cpp includes it once for each
 // instruction set that Highway compiles, inside that set's namespace.
