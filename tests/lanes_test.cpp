@@ -425,3 +425,47 @@ TEST(Lanes, SameBitsAsRecordedOnX86) {
   }
   hwy::SetSupportedTargetsForTest(0);
 }
+
+// The lanes' combined outputs where the residues sit at their edges, on
+// every instruction set, against the plain recurrence: seeds whose first
+// step gives both components' residues 0 (z = m1, the largest), the first
+// component's 0 against the second's m2 - 1, and words at m - 1 and 0, each
+// followed by a few hundred steps of the lanes' signed residues. Element k
+// of a 1-thread staged launch is the sequence's value k.
+TEST(Lanes, UniformsAtTheResiduesEdgesEqualThePlainRecurrence) {
+  constexpr std::uint32_t m1 = ref::m1, m2 = ref::m2;
+  const struct {
+    unsigned int seed1[3], seed2[3];
+  } seeds[] = {
+      {{0, 0, 1}, {0, 7, 0}},                          // p1 = p2 = 0: z = m1
+      {{0, 0, 5}, {1, 3, 0}},                          // p1 = 0, p2 = m2 - a23
+      {{m1 - 1, m1 - 1, m1 - 1}, {m2 - 1, m2 - 1, m2 - 1}},
+      {{m1 - 1, 0, m1 - 1}, {0, m2 - 1, 0}},
+      {{1, 0, 0}, {0, 0, 1}},
+  };
+  constexpr int count = 1024;
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const auto& s : seeds) {
+      unsigned int seed1[3] = {s.seed1[0], s.seed1[1], s.seed1[2]};
+      unsigned int seed2[3] = {s.seed2[0], s.seed2[1], s.seed2[2]};
+      const std::vector<std::uint32_t> z = ref::sequence(ref::from_seeds(seed1, seed2), count);
+      kiv_gpu_mrg32k3a_init(seed1, seed2, 0);
+      for (const lane_case c : {lane_case{1, 1, count}, lane_case{1, 16, count / 16}}) {
+        device_buffer<double> out(elements(c));
+        launch(UNIFORM, c, true, out);
+        const std::vector<double> got = out.download_with_guard();
+        for (int k = 0; k < count; ++k) {
+          // Thread t's value j: sequence position t np + j, at element j nt + t in the direct layout.
+          const int element = c.nt == 1 ? k : k % c.np * c.nt + k / c.np;
+          ASSERT_EQ(ref::bits_as<std::uint64_t>(got[static_cast<std::size_t>(element)]),
+                    ref::bits_as<std::uint64_t>(ref::uniform_double(z[static_cast<std::size_t>(k)])))
+              << hwy::TargetName(target) << ", seeds " << seed1[0] << " " << seed1[1] << " " << seed1[2] << " / "
+              << seed2[0] << " " << seed2[1] << " " << seed2[2] << ", nt " << c.nt << ", position " << k;
+        }
+      }
+    }
+    EXPECT_EQ(ref::sequence(ref::from_seeds(seeds[0].seed1, seeds[0].seed2), 1)[0], m1);
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
