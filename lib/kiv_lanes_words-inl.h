@@ -180,11 +180,10 @@ HWY_INLINE double_vector real_next_in_place(double_vector* v1, double_vector* v2
 }
 
 // The word type that steps each target's lanes, and how many vectors of
-// them a group keeps in flight. AVX-512's lanes stay as they were measured:
-// 2 vectors of 8 are as many threads as the neighbour jumps of a lane group
-// cover at 16 a vector count, and the machines here cannot time another
-// form on it. Elsewhere, 4 vectors of doubles, so that component 2's chain
-// of a step (some 14 cycles of latency) is hidden by the other vectors'.
+// them a group keeps in flight. AVX-512 keeps the integer lanes and two
+// vectors of 8, the form it was last measured in: 16 threads, as many as a
+// part of a block holds. Elsewhere 4 vectors of doubles, whose independent
+// steps hide component 2's chain (some 14 cycles a step).
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
 using step_lanes = mrg32k3a_vector;
 constexpr int vectors = 2;
