@@ -229,14 +229,7 @@ HWY_INLINE state_vector step_in_place(state_vector* v1, state_vector* v2) {
 // One step, after which v[0], v[1], v[2] are x[k-2], x[k-1], x[k] again.
 HWY_INLINE state_vector step(state_vector* v1, state_vector* v2) {
   const state_vector z = step_in_place<0>(v1, v2);
-  const state_vector x1 = v1[0];
-  const state_vector x2 = v2[0];
-  v1[0] = v1[1];
-  v1[1] = v1[2];
-  v1[2] = x1;
-  v2[0] = v2[1];
-  v2[1] = v2[2];
-  v2[2] = x2;
+  mrg32k3a_rotate(v1, v2);
   return z;
 }
 

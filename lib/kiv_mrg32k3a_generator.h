@@ -111,17 +111,24 @@ __device__ __forceinline__ typename L::word mrg32k3a_next_in_place(typename L::w
 }
 
 // One step, after which v[0], v[1], v[2] are x[k-2], x[k-1], x[k] again.
-template <class L>
-__device__ __forceinline__ typename L::word mrg32k3a_next(typename L::word* v1, typename L::word* v2) {
-  const typename L::word z = mrg32k3a_next_in_place<L, 0>(v1, v2);
-  const typename L::word x1 = v1[0];
-  const typename L::word x2 = v2[0];
+// After a step in place with J = 0: words 1, 2 and the new word 0 become
+// words 0, 1, 2, whatever type the words are.
+template <typename W>
+__device__ __forceinline__ void mrg32k3a_rotate(W* v1, W* v2) {
+  const W x1 = v1[0];
+  const W x2 = v2[0];
   v1[0] = v1[1];
   v1[1] = v1[2];
   v1[2] = x1;
   v2[0] = v2[1];
   v2[1] = v2[2];
   v2[2] = x2;
+}
+
+template <class L>
+__device__ __forceinline__ typename L::word mrg32k3a_next(typename L::word* v1, typename L::word* v2) {
+  const typename L::word z = mrg32k3a_next_in_place<L, 0>(v1, v2);
+  mrg32k3a_rotate(v1, v2);
   return z;
 }
 
