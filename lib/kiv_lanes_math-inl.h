@@ -74,21 +74,25 @@ HWY_INLINE double_vector two_sum(double_vector a, double_vector b, double_vector
   return s;
 }
 
-// a + b rounded to odd: the rounded sum, or where that was inexact and its
-// last bit is even, its neighbour on the side of the exact sum, whose last
-// bit is odd.
-HWY_INLINE double_vector odd_sum(double_vector a, double_vector b) {
+// The exact s + e rounded to odd, for s + e rounded to nearest = s: s where
+// e = 0, else whichever of the exact sum's two neighbours has an odd last
+// bit, which is the sum truncated toward zero with its last bit set. The
+// truncation is s, or where e lies toward zero (its sign not s's) the
+// double below s in magnitude: a step of the bits as an integer.
+HWY_INLINE double_vector odd_rounding(double_vector s, double_vector e) {
   const double_tag d;
   const bits_tag u;
+  const bits_vector bits = hn::BitCast(u, s);
+  const bits_vector inexact = hn::And(hn::BitCast(u, hn::VecFromMask(d, hn::Ne(e, hn::Zero(d)))), hn::Set(u, 1));
+  const bits_vector toward_zero = hn::And(hn::ShiftRight<63>(hn::Xor(hn::BitCast(u, e), bits)), inexact);
+  return hn::BitCast(d, hn::Or(hn::Sub(bits, toward_zero), inexact));
+}
+
+// a + b rounded to odd.
+HWY_INLINE double_vector odd_sum(double_vector a, double_vector b) {
   double_vector e;
   const double_vector s = two_sum(a, b, &e);
-  const bits_vector bits = hn::BitCast(u, s);
-  const bits_vector inexact = hn::BitCast(u, hn::VecFromMask(d, hn::Ne(e, hn::Zero(d))));
-  // 1 where s moves, then negated where the exact sum lies toward zero
-  // (e and s of opposite signs): the step as an integer on s's bits.
-  const bits_vector move = hn::AndNot(hn::And(bits, hn::Set(u, 1)), hn::And(inexact, hn::Set(u, 1)));
-  const bits_vector toward_zero = hn::Sub(hn::Zero(u), hn::ShiftRight<63>(hn::Xor(hn::BitCast(u, e), bits)));
-  return hn::BitCast(d, hn::Add(bits, hn::Sub(hn::Xor(move, toward_zero), toward_zero)));
+  return odd_rounding(s, e);
 }
 #endif
 
@@ -117,9 +121,33 @@ HWY_INLINE double_vector fused_mul_add(double_vector a, double_vector x, double_
 #endif
 }
 
+// a x + b rounded once, where the product is small beside b.
+//   Lane types: float64
+//   Largest error: 0.5 ulp (the exact result, rounded once)
+//   Valid range: |a x rounded| <= |b| / 8 (b = 0 only where a x = 0),
+//     neither overflowing nor underflowing
+// Without the instruction, b + (a x rounded to odd), rounded to nearest: b
+// is then a multiple of 8 ulps of the product, so that b plus the product
+// rounded to odd is the exact sum rounded to odd on the product's grid, and
+// the sum's ulp is at least 4 of the product's, so that grid holds every
+// tie of the final rounding. Rounding to odd on a grid 2 bits finer, then to
+// nearest, rounds once (Boldo and Melquiond): half the operations of the
+// general emulation.
+HWY_INLINE double_vector small_fused_mul_add(double_vector a, double_vector x, double_vector b) {
+#if HWY_NATIVE_FMA || HWY_TARGET == HWY_SCALAR
+  return fused_mul_add(a, x, b);
+#else
+  double_vector e;
+  const double_vector p = two_product(a, x, &e);
+  return hn::Add(b, odd_rounding(p, e));
+#endif
+}
+
 // c[0] + c[1] x + ... + c[N-1] x^(N-1) by Estrin's scheme: pairs of terms
 // first, then pairs of pairs, so that the chain of dependent operations is
-// log2 N steps long instead of N.
+// log2 N steps long instead of N. For arguments small enough that each
+// pair's second term is at most an eighth of its first (each
+// small_fused_mul_add's range): the largest ratios are stated below.
 template <int N>
 HWY_INLINE double_vector polynomial(double_vector x, const double (&c)[N]) {
   const double_tag d;
@@ -127,7 +155,7 @@ HWY_INLINE double_vector polynomial(double_vector x, const double (&c)[N]) {
   for (int i = 0; i < N; ++i) terms[i] = hn::Set(d, c[i]);
   double_vector power = x;
   for (int n = N; n > 1; n = (n + 1) / 2) {
-    for (int i = 0; i < n / 2; ++i) terms[i] = fused_mul_add(terms[2 * i + 1], power, terms[2 * i]);
+    for (int i = 0; i < n / 2; ++i) terms[i] = small_fused_mul_add(terms[2 * i + 1], power, terms[2 * i]);
     if (n % 2 == 1) terms[n / 2] = terms[n - 1];
     power = hn::Mul(power, power);
   }
@@ -168,6 +196,7 @@ HWY_INLINE double_vector vector_log(double_vector x) {
   static constexpr double atanh_terms[7] = {0x1.5555555555592p-1, 0x1.999999997fdb8p-2, 0x1.24924941f1230p-2,
                                             0x1.c71c52095e8aep-3, 0x1.74663ee826b3ep-3, 0x1.39a1babe1e74fp-3,
                                             0x1.2f056344147e0p-3};
+  // Pairs' ratios at most 0.025 (at z = 0.0295, s^2 at the ends of m).
   const double_vector R = hn::Mul(z, polynomial(z, atanh_terms));
   const double_vector hfsq = hn::Mul(hn::Set(d, 0.5), hn::Mul(f, f));
   // ln 2 = ln2_hi + ln2_lo; k ln2_hi is exact (32 bits times 11), so that
@@ -201,10 +230,14 @@ HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vecto
                                            0x1.71de35787526fp-19, -0x1.ae5e66d57ed3dp-26, 0x1.5d932f75b6d41p-33};
   static constexpr double cosine_terms[6] = {0x1.555555555554cp-5,  -0x1.6c16c16c15184p-10, 0x1.a01a019cb26fbp-16,
                                              -0x1.27e4f80a76e30p-22, 0x1.1ee9ec481443bp-29,  -0x1.8faecf63f968bp-37};
+  // At z <= (pi/4)^2 the products are small beside their sums' other terms:
+  // the polynomials' pairs at most 0.031 of them, r z S at most 0.10 of r,
+  // z^2 C at most 0.023 of 1 - z/2.
   const double_vector S = polynomial(z, sine_terms);
   const double_vector C = polynomial(z, cosine_terms);
-  const double_vector sin_r = fused_mul_add(hn::Mul(r, z), S, r);
-  const double_vector cos_r = fused_mul_add(hn::Mul(z, z), C, hn::Sub(hn::Set(d, 1.0), hn::Mul(hn::Set(d, 0.5), z)));
+  const double_vector sin_r = small_fused_mul_add(hn::Mul(r, z), S, r);
+  const double_vector cos_r =
+      small_fused_mul_add(hn::Mul(z, z), C, hn::Sub(hn::Set(d, 1.0), hn::Mul(hn::Set(d, 0.5), z)));
   // Quadrant q = n mod 4, from the bits of n + 2^52: odd q swaps sine and
   // cosine; bit 1 of q, and of q + 1, is the sign of the sine and cosine.
   const bits_vector q = hn::BitCast(u, hn::Add(n, hn::Set(d, 0x1p52)));
