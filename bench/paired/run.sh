@@ -17,9 +17,15 @@ tree=$(cd "$here/../.." && pwd)
 work=${KIV_PAIRED_DIR:-/tmp/kiv_paired}
 mkdir -p "$work"
 
-rm -rf "$work/base-tree"
-mkdir -p "$work/base-tree"
-git -C "$tree" archive "$base_commit" | tar -x -C "$work/base-tree"
+# The base's files keep their commit's times, older than a build made of
+# another base: its build starts afresh whenever the base changes.
+base_sha=$(git -C "$tree" rev-parse "$base_commit")
+if [ "$(cat "$work/base.commit" 2>/dev/null)" != "$base_sha" ]; then
+  rm -rf "$work/base-tree" "$work/base"
+  mkdir -p "$work/base-tree"
+  git -C "$tree" archive "$base_sha" | tar -x -C "$work/base-tree"
+  echo "$base_sha" >"$work/base.commit"
+fi
 
 for build in base new; do
   source_tree=$tree
