@@ -32,20 +32,21 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 namespace math = kiv_lanes::HWY_NAMESPACE;
 
-// r[i] = fused_mul_add(a[i], x[i], b[i]) for i < n, n a multiple of 8.
-void FusedMulAdd(const double* a, const double* x, const double* b, double* r, std::size_t n) {
+// r[i] = fused(a[i], x[i], b[i]) for i < n, n a multiple of 8.
+template <class Fused>
+HWY_INLINE void on_lanes(Fused fused, const double* a, const double* x, const double* b, double* r, std::size_t n) {
   const math::double_tag d;
   for (std::size_t i = 0; i < n; i += hn::Lanes(d)) {
-    hn::StoreU(math::fused_mul_add(hn::LoadU(d, a + i), hn::LoadU(d, x + i), hn::LoadU(d, b + i)), d, r + i);
+    hn::StoreU(fused(hn::LoadU(d, a + i), hn::LoadU(d, x + i), hn::LoadU(d, b + i)), d, r + i);
   }
 }
 
-// The same with small_fused_mul_add.
+void FusedMulAdd(const double* a, const double* x, const double* b, double* r, std::size_t n) {
+  on_lanes([](auto ai, auto xi, auto bi) { return math::fused_mul_add(ai, xi, bi); }, a, x, b, r, n);
+}
+
 void SmallFusedMulAdd(const double* a, const double* x, const double* b, double* r, std::size_t n) {
-  const math::double_tag d;
-  for (std::size_t i = 0; i < n; i += hn::Lanes(d)) {
-    hn::StoreU(math::small_fused_mul_add(hn::LoadU(d, a + i), hn::LoadU(d, x + i), hn::LoadU(d, b + i)), d, r + i);
-  }
+  on_lanes([](auto ai, auto xi, auto bi) { return math::small_fused_mul_add(ai, xi, bi); }, a, x, b, r, n);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -73,6 +74,25 @@ double random_double(std::mt19937_64& random, int bits, int exponent) {
   const std::uint64_t significand = (random() >> (64 - bits)) | (std::uint64_t{1} << (bits - 1));
   const double magnitude = std::ldexp(static_cast<double>(significand), exponent - bits + 1);
   return random() & 1 ? -magnitude : magnitude;
+}
+
+// A sum on a tie but for the product's error: b a random double of ulp u,
+// a = 1 + j 2^-k and x = (u/2) below_one, below_one = 1 - j 2^-k, either
+// sign, so that a x = (u/2)(1 - j^2 2^-2k) rounds to u/2 itself.
+struct tie_trap {
+  double a, x, b, u, below_one;
+};
+
+tie_trap near_tie(std::mt19937_64& random, std::uniform_int_distribution<int>& exponent) {
+  tie_trap t;
+  t.b = random_double(random, 53, exponent(random));
+  t.u = std::ldexp(1.0, std::ilogb(t.b) - 52);
+  const int k = 37 + static_cast<int>(random() % 9);
+  const double j = static_cast<double>(1 + random() % 1000);
+  t.a = 1.0 + std::ldexp(j, -k);
+  t.below_one = 1.0 - std::ldexp(j, -k);
+  t.x = (random() & 1 ? 0.5 : -0.5) * t.u * t.below_one;
+  return t;
 }
 
 operands cases() {
@@ -103,14 +123,9 @@ operands cases() {
   // u/2 itself. Adding the rounded error to the tie separately rounds the
   // tie to even, where the exact sum lies off it.
   for (int i = 0; i < 400000; ++i) {
-    const double b = random_double(random, 53, exponent(random));
-    const double u = std::ldexp(1.0, std::ilogb(b) - 52);
-    const int k = 37 + static_cast<int>(random() % 9);
-    const double j = static_cast<double>(1 + random() % 1000);
-    const double a = 1.0 + std::ldexp(j, -k);
-    const double x = (random() & 1 ? 0.5 : -0.5) * u * (1.0 - std::ldexp(j, -k));
-    o.add(a, x, b);
-    o.add(x, a, b);
+    const tie_trap t = near_tie(random, exponent);
+    o.add(t.a, t.x, t.b);
+    o.add(t.x, t.a, t.b);
   }
   // The kernels' own magnitudes: coefficients and arguments of the
   // polynomials, near one and near zero.
@@ -194,17 +209,12 @@ operands small_product_cases() {
   // halves: (u/4)(1 - 2^-54 j^2 ...) rounds to u/4 from within, (u/4)(1 +
   // 2^-54 + 2^-80) from beyond, which the tie's rounding to even gets wrong.
   for (int i = 0; i < 400000; ++i) {
-    const double b = random_double(random, 53, exponent(random));
-    const double u = std::ldexp(1.0, std::ilogb(b) - 52);
-    const int k = 37 + static_cast<int>(random() % 9);
-    const double j = static_cast<double>(1 + random() % 1000);
-    const double a = 1.0 + std::ldexp(j, -k);
-    const double x = (random() & 1 ? 0.5 : -0.5) * u * (1.0 - std::ldexp(j, -k));
-    add_small(a, x, b);
-    add_small(x, a, b);
-    const double power = std::copysign(std::ldexp(1.0, std::ilogb(b)), b);
-    const double quarter = std::copysign(0.25, -b) * u;
-    add_small(a, quarter * (1.0 - std::ldexp(j, -k)), power);
+    const tie_trap t = near_tie(random, exponent);
+    add_small(t.a, t.x, t.b);
+    add_small(t.x, t.a, t.b);
+    const double power = std::copysign(std::ldexp(1.0, std::ilogb(t.b)), t.b);
+    const double quarter = std::copysign(0.25, -t.b) * t.u;
+    add_small(t.a, quarter * t.below_one, power);
     add_small(1.0 + 0x1p-27, quarter * (1.0 - 0x1p-27 + 0x1p-53), power);
   }
   // The kernels' own: coefficients near one, arguments below 0.62.
