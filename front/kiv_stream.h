@@ -24,7 +24,7 @@ constexpr int kiv_stream_state_words_1 = 10;
 constexpr int kiv_stream_stream_words = 14;
 constexpr int kiv_stream_place_words = 2;
 constexpr unsigned long long kiv_stream_last_index = 1ull << 63;
-constexpr unsigned long long kiv_stream_last_seed = 0xffffffffull;  // one seed: 0 to 2^32 - 1
+constexpr unsigned long long kiv_stream_last_seed = 0xffffffffull;  // one seed, and each seed word: 0 to 2^32 - 1
 constexpr unsigned long long kiv_stream_last_substream = 1ull << 51;
 
 struct kiv_stream_state_vector {

@@ -66,6 +66,25 @@ bool decode_substream(const kiv_front_value& value, unsigned long long& substrea
   return counted("Substream", "substream", value, 1, kiv_stream_last_substream, "1 to 2^51", substream, refusal);
 }
 
+// A stream's three seed words: whole numbers from 0 to 2^32 - 1, of any
+// real numeric class, taken as they are (the five-argument functions wrap
+// theirs to 32 bits instead), so that no two seeds that the help calls
+// different name the same stream.
+std::string seed_words(const char* name, const kiv_front_value& value, unsigned int* words) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    const kiv_front_number x = kiv_front_element(value, k);
+    const bool whole = x.floating ? std::isfinite(x.real) && std::trunc(x.real) == x.real && x.real >= 0 &&
+                                        x.real <= static_cast<double>(kiv_stream_last_seed)
+                                  : (!x.negative || x.magnitude == 0) && x.magnitude <= kiv_stream_last_seed;
+    if (!whole) {
+      return std::string(name) + "(" + std::to_string(k + 1) + ") must be a whole number from 0 to 4294967295, got " +
+             kiv_front_number_text(x);
+    }
+    words[k] = static_cast<unsigned int>(x.floating ? static_cast<unsigned long long>(x.real) : x.magnitude);
+  }
+  return {};
+}
+
 bool decode_seeds(const kiv_front_value& seed1, const kiv_front_value& seed2, kiv_stream& stream,
                   kiv_stream_decoded& refusal) {
   // A stream's seeds are exactly three words each, never the first three of
@@ -79,8 +98,8 @@ bool decode_seeds(const kiv_front_value& seed1, const kiv_front_value& seed2, ki
   };
   three_words("seed1", seed1);
   three_words("seed2", seed2);
-  if (why.empty()) why = kiv_front_seed_words("seed1", seed1, stream.seeds.v1);
-  if (why.empty()) why = kiv_front_seed_words("seed2", seed2, stream.seeds.v2);
+  if (why.empty()) why = seed_words("seed1", seed1, stream.seeds.v1);
+  if (why.empty()) why = seed_words("seed2", seed2, stream.seeds.v2);
   if (!why.empty()) {
     refusal = refuse("seed", why);
     return false;

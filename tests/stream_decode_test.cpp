@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "front_support.h"
@@ -85,12 +87,12 @@ TEST(StreamDecode, OneSeedGivesFixedWordsForBothComponents) {
 
 TEST(StreamDecode, CreateReducesTheSeedsAndKeepsTheState) {
   const kiv_stream_decoded decoded =
-      decode({text("create"), doubles({4294967087.0 + 5, -1, 7}), numeric<std::uint32_t>(c::uint32_class, {4294944443u, 1, 2}),
-              d(3), d(9)},
+      decode({text("create"), doubles({4294967087.0 + 5, 4294967295.0, 7}),
+              numeric<std::uint32_t>(c::uint32_class, {4294944443u, 1, 2}), d(3), d(9)},
              1);
   ASSERT_TRUE(decoded.accepted) << decoded.refusal.message;
   const std::vector<std::uint64_t> words = words_of(decoded.stream);
-  // -1 is 2^32 - 1 as a seed word, 208 modulo m1.
+  // 2^32 - 1 is 208 modulo m1.
   EXPECT_EQ(std::vector<std::uint64_t>(words.begin(), words.begin() + 8),
             (std::vector<std::uint64_t>{1, 5, 208, 7, 0, 1, 2, 3}));
   EXPECT_EQ(place_of(decoded.stream), (std::vector<std::uint64_t>{9, 0}));
@@ -110,6 +112,69 @@ TEST(StreamDecode, CreateReducesTheSeedsAndKeepsTheState) {
   const kiv_stream_decoded sought = decode({text("position"), u64({4, 0}), u64({last})}, 1);
   ASSERT_TRUE(sought.accepted) << sought.refusal.message;
   EXPECT_EQ(place_of(sought.stream), (std::vector<std::uint64_t>{4, last}));
+}
+
+// The seeds given as two vectors, the stream's words 2 to 7 if accepted.
+kiv_stream_decoded created_from(const argument& seed1, const argument& seed2) {
+  return decode({text("create"), seed1, seed2, d(1), d(1)}, 2);
+}
+
+// Each seed word alone at the edges of its rule: a whole number from 0 to
+// 2^32 - 1 of any numeric class, then reduced modulo its component's
+// modulus; nothing wrapped, nothing truncated. The other words stay those of
+// [1 2 3] and [4 5 6], so that no other rule (degenerate seeds) decides.
+TEST(StreamDecode, EachSeedWordIsAWholeNumberBelow2To32ThenReduced) {
+  const std::uint64_t moduli[2] = {4294967087u, 4294944443u};
+  const std::vector<double> base[2] = {{1, 2, 3}, {4, 5, 6}};
+  const double accepted[] = {0, 1, 4294944442.0, 4294944443.0, 4294967086.0, 4294967087.0, 4294967295.0};
+  const double refused[] = {-1, 4294967296.0, 3.5, 0.5, 4294967294.5, -4294967087.0, -0.5,
+                            std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300};
+  for (int component = 0; component < 2; ++component) {
+    for (int word = 0; word < 3; ++word) {
+      const auto with = [&](const argument& changed) {
+        return component == 0 ? created_from(changed, doubles(base[1])) : created_from(doubles(base[0]), changed);
+      };
+      const auto seed_with = [&](double x) {
+        std::vector<double> seed = base[component];
+        seed[word] = x;
+        return doubles(seed);
+      };
+      for (const double x : accepted) {
+        const kiv_stream_decoded decoded = with(seed_with(x));
+        ASSERT_TRUE(decoded.accepted) << component << " " << word << " " << x << ": " << decoded.refusal.message;
+        const std::vector<std::uint64_t> words = words_of(decoded.stream);
+        EXPECT_EQ(words[1 + 3 * component + word], static_cast<std::uint64_t>(x) % moduli[component])
+            << "seed" << component + 1 << "(" << word + 1 << ") = " << x;
+      }
+      const std::string name = "seed" + std::to_string(component + 1) + "(" + std::to_string(word + 1) + ")";
+      for (const double x : refused) {
+        const kiv_stream_decoded decoded = with(seed_with(x));
+        ASSERT_FALSE(decoded.accepted) << name << " = " << x;
+        EXPECT_STREQ(decoded.refusal.mnemonic, "seed");
+        EXPECT_EQ(decoded.refusal.message.rfind(name + " must be a whole number from 0 to 4294967295, got ", 0), 0u)
+            << decoded.refusal.message;
+      }
+      // Integer classes: exactly, at both ends, and the wrapped words the
+      // five-argument functions would take are refused here.
+      const auto integer_seed = [&](auto type_tag, kiv_front_class value_class, auto x) {
+        using T = decltype(type_tag);
+        std::vector<T> seed(base[component].begin(), base[component].end());
+        seed[word] = static_cast<T>(x);
+        return with(numeric<T>(value_class, seed));
+      };
+      const kiv_stream_decoded top = integer_seed(std::uint32_t{}, c::uint32_class, 4294967295u);
+      ASSERT_TRUE(top.accepted) << top.refusal.message;
+      EXPECT_EQ(words_of(top.stream)[1 + 3 * component + word], 4294967295u % moduli[component]);
+      const kiv_stream_decoded modulus = integer_seed(std::uint64_t{}, c::uint64_class, moduli[component]);
+      ASSERT_TRUE(modulus.accepted) << modulus.refusal.message;
+      EXPECT_EQ(words_of(modulus.stream)[1 + 3 * component + word], 0u);
+      EXPECT_TRUE(integer_seed(std::int64_t{}, c::int64_class, 0).accepted);
+      EXPECT_STREQ(integer_seed(std::int64_t{}, c::int64_class, -1).refusal.mnemonic, "seed");
+      EXPECT_STREQ(integer_seed(std::int8_t{}, c::int8_class, -1).refusal.mnemonic, "seed");
+      EXPECT_STREQ(integer_seed(std::uint64_t{}, c::uint64_class, 4294967296ull).refusal.mnemonic, "seed");
+      EXPECT_STREQ(integer_seed(std::int64_t{}, c::int64_class, -4294967087ll).refusal.mnemonic, "seed");
+    }
+  }
 }
 
 TEST(StreamDecode, DrawsTheirSizesAndClasses) {

@@ -31,7 +31,12 @@ classdef Kiv_stream < handle
   % frees both.
   %
   % Seeds: seed1 and seed2 take three whole numbers each, of any real
-  % numeric class, for example [1 2 3] and [4 5 6]. Write them down with
+  % numeric class, for example [1 2 3] and [4 5 6], each from 0 to
+  % 2^32 - 1 (reduced modulo its component's modulus, as "How the values
+  % are defined" says); any other word (-1, 2^32, 3.5, NaN) is refused.
+  % The five-argument functions are laxer: they take their seeds' words
+  % modulo 2^32 (-1 is 4294967295 there) and cut fractions off, so pass a
+  % stream the words themselves. Write them down with
   % your results: the same seeds give the same numbers again. Seeds that
   % the generator cannot start from (all zeros, for one) are refused.
   % One seed, as rand's users give it, stands for both: Kiv_stream (seed)

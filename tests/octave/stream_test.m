@@ -47,6 +47,9 @@ s2 = [4 5 6];
 t = Kiv_stream ([1 + m1, 2, 3 + m1], uint32 ([4 5 6]));   # words below 2^32, then reduced
 assert (t.Seed1, s1);
 assert (rand (t, 1, 50), rand (Kiv_stream (s1, s2), 1, 50));
+t = Kiv_stream ([2^32 - 1, m1, 0], uint64 ([4294944443 2^32-1 6]));  # the last word, and the moduli
+assert ([t.Seed1 t.Seed2], [208 0 0 0 22852 6]);
+assert (rand (t, 1, 5), stream_reference ([208 0 0], [0 22852 6], 1, 1, 0, 5)' * scale);
 for c = {{1, 1, 0}, {2, 1, 0}, {3, 1, 7}, {uint64(2)^63, 1, 0}, {1, 2, 0}, {2, uint64(2)^51, 5}}
   [k, j, p] = c{1}{:};
   s = Kiv_stream (s1, s2, "StreamIndex", k, "Substream", j);
@@ -275,6 +278,13 @@ constructions = {
   {0.5}, "Kiv_stream:seed";
   {[1 2], s2}, "Kiv_stream:seed";
   {s1, [4 5]}, "Kiv_stream:seed";
+  {[2^32 2 3], s2}, "Kiv_stream:seed";      # seed words are never wrapped nor cut
+  {[-4294967087 2 3], s2}, "Kiv_stream:seed";
+  {[3.5 2 3], s2}, "Kiv_stream:seed";
+  {[NaN 2 3], s2}, "Kiv_stream:seed";
+  {s1, [4 5 -1]}, "Kiv_stream:seed";
+  {s1, [4 Inf 6]}, "Kiv_stream:seed";
+  {s1, int32([4 -1 6])}, "Kiv_stream:seed";
   {s1, s2, "Stream"}, "Kiv_stream:nargin";
   {s1, s2, "Seed", 4}, "Kiv_stream:nargin";
   {s1, s2, "Stream", 2}, "Kiv_stream:nargin";
