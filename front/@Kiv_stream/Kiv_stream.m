@@ -82,18 +82,30 @@ classdef Kiv_stream < handle
   %                 where the first one was; a State whose check word does
   %                 not match (edited or damaged) is refused, and one of
   %                 version 1 (the first 10 words, from earlier releases)
-  %                 is still taken. Save the State array, not the object
-  %                 (Octave 7 cannot save classdef objects):
+  %                 is still taken. s.State is how a stream is kept:
+  %                 Octave's save cannot keep the object itself (save -v7
+  %                 writes its fields as a plain struct, a text save
+  %                 fails, and Octave never calls saveobj or loadobj), so
+  %                 save the State array:
   %                   s = Kiv_stream ([1 2 3], [4 5 6]); rand (s, 1, 5);
   %                   state = s.State; save -v7 state.mat state
   %                   load state.mat; t = Kiv_stream (); t.State = state;
+  %                 MATLAB's save keeps a stream by its State (saveobj),
+  %                 and its load makes it again from that (loadobj), so
+  %                 that the loaded stream continues.
+  %
+  % Several streams go in a cell array, c = {a, b}, c{k} = s, then
+  % rand (c{k}, ...): streams form no arrays, and [a, b], [a; b], cat,
+  % repmat and x(k) = s are refused (Kiv_stream:concatenation; for [a, b]
+  % and [a; b] Octave itself says only "Kiv_stream/horzcat method failed").
   %
   % A refused call (bad input, no memory, a device failure) leaves the
   % stream as it was, and so does Ctrl-C during a draw with the native
   % Octave functions (a MEX draw, in MATLAB, runs to its end first). Errors:
   % Kiv_stream:nargin, :size, :class, :range, :seed, :degenerateSeed,
   % :streamIndex, :substream, :position, :state, :outOfMemory, :device,
-  % :setting (a malformed CPU_CUDA_* setting).
+  % :setting (a malformed CPU_CUDA_* setting), :concatenation, :readOnly
+  % (an assignment to a property other than Substream, Position, State).
   %
   % In Octave, clear functions and clear all also clear the class: a stream
   % made before may then no longer draw or be assigned to (Octave's own
@@ -258,6 +270,68 @@ classdef Kiv_stream < handle
 
     function set.State (s, value)
       [s.Words, s.Place] = Kiv_stream_native ('state', value);
+    end
+
+    % A stream is one object: Octave builds broken arrays of classdef
+    % objects (a default element, "get: invalid object" later), so every
+    % way of making an array is refused, and a cell holds several streams.
+    function horzcat (varargin)
+      % horzcat  Refused: keep several streams in a cell array, {a, b}.
+      Kiv_stream.refuse_array ('[a, b]');
+    end
+
+    function vertcat (varargin)
+      % vertcat  Refused: keep several streams in a cell array, {a; b}.
+      Kiv_stream.refuse_array ('[a; b]');
+    end
+
+    function cat (varargin)
+      % cat  Refused: keep several streams in a cell array, {a, b}.
+      Kiv_stream.refuse_array ('cat');
+    end
+
+    function repmat (varargin)
+      % repmat  Refused: keep several streams in a cell array, {a, b}.
+      Kiv_stream.refuse_array ('repmat');
+    end
+
+    function s = subsasgn (s, index, value)
+      % subsasgn  s.Substream, s.Position and s.State = value; x(k) = s is
+      % refused (keep several streams in a cell array: c{k} = s).
+      if (~strcmp (index(1).type, '.'))
+        Kiv_stream.refuse_array ('x(k) = s');
+      end
+      % Only what users may assign: the built-in assignment, called from a
+      % method, may reach the private properties in MATLAB.
+      if (~any (strcmp (index(1).subs, {'Substream', 'Position', 'State'})))
+        error ('Kiv_stream:readOnly', ...
+               'Kiv_stream: only Substream, Position and State can be assigned; %s is read only or no property', ...
+               index(1).subs);
+      end
+      s = builtin ('subsasgn', s, index, value);
+    end
+
+    function kept = saveobj (s)
+      % saveobj  What MATLAB's save keeps of a stream: its State. (Octave
+      % never calls it: save s.State there.)
+      kept = struct ('State', s.State);
+    end
+  end
+
+  methods (Static)
+    function s = loadobj (kept)
+      % loadobj  A stream that MATLAB's load makes again from its State,
+      % where the saved stream was.
+      s = Kiv_stream ();
+      s.State = kept.State;
+    end
+  end
+
+  methods (Static, Hidden)
+    function refuse_array (form)
+      error ('Kiv_stream:concatenation', ...
+             ['Kiv_stream: streams do not form arrays (%s); keep several streams in a cell array ' ...
+              'instead: c = {a, b}, c{k} = s, then rand (c{k}, ...)'], form);
     end
   end
 end

@@ -302,6 +302,68 @@ for k = 1:rows (constructions)
   end_try_catch
 endfor
 
+## Arrays of streams: refused in every form, naming a cell array, and nothing
+## made or changed. Octave puts its own text in place of a horzcat or vertcat
+## method's error when brackets call it.
+a = Kiv_stream (1);
+b = Kiv_stream (2);
+before = {a.State, b.State};
+forms = {"[a, b];", "Kiv_stream/horzcat method failed";
+         "[a; b];", "Kiv_stream/vertcat method failed";
+         "[a, 1];", "Kiv_stream/horzcat method failed";
+         "horzcat (a, b);", "";
+         "vertcat (a, b);", "";
+         "cat (1, a, b);", "";
+         "cat (3, a);", "";
+         "repmat (a, 1, 2);", "";
+         "repmat (a, 1, 1);", "";
+         "x(2) = a;", "";
+         "x(1) = a;", "";
+         "y = b; y(2) = a;", "";
+         "y = b; y(1) = a;", "";
+         "y = b; y(1).Position = 4;", ""};
+for k = 1:rows (forms)
+  clear x y
+  try
+    eval (forms{k, 1});
+    error ("%s was accepted", forms{k, 1});
+  catch err
+    if (isempty (forms{k, 2}))
+      assert (err.identifier, "Kiv_stream:concatenation");
+      assert (! isempty (strfind (err.message, "cell array")) && ! isempty (strfind (err.message, "{a, b}")),
+              "%s: %s", forms{k, 1}, err.message);
+    else
+      assert (err.message, forms{k, 2});
+    endif
+  end_try_catch
+  assert (! exist ("x", "var"), "%s made x", forms{k, 1});
+  if (exist ("y", "var"))
+    assert (isa (y, "Kiv_stream") && isequal (y.State, b.State), "%s changed y", forms{k, 1});
+  endif
+  assert ({a.State, b.State}, before);
+endfor
+c = {a, b};                                  # what to do instead
+c{3} = Kiv_stream (3);
+assert (rand (c{2}, 1, 3), rand (Kiv_stream (2), 1, 3));
+for name = {"StreamIndex", "Seed1", "Words", "Place", "NoSuchProperty"}
+  try
+    a.(name{1}) = 1;
+    error ("%s was assigned", name{1});
+  catch err
+    assert (err.identifier, "Kiv_stream:readOnly");
+  end_try_catch
+endfor
+assert (a.State, before{1});
+
+## MATLAB's save and load go through the State (Octave never calls saveobj
+## and loadobj): what saveobj keeps makes a stream that continues.
+a.Substream = 3;
+rand (a, 1, 5);
+kept = saveobj (a);
+loaded = Kiv_stream.loadobj (kept);
+assert (loaded.State, a.State);
+assert (rand (loaded, 1, 4), rand (a, 1, 4));
+
 ## Option names as users spell them: any case; and the class names of the draws.
 for spelling = {{"StreamIndex", "Substream"}, {"streamindex", "substream"}, {"STREAMINDEX", "SubStream"}}
   t = Kiv_stream (s1, s2, spelling{1}{1}, 3, spelling{1}{2}, 4);
