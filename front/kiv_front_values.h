@@ -25,7 +25,8 @@ enum class kiv_front_class {
 
 // One argument as the front sees it. `data` points at `count` elements of
 // `value_class` (real part only) when the class is numeric, the value is
-// full (not sparse) and real; it is not read otherwise.
+// full (not sparse) and real, and at one byte per element of a full
+// logical; it is not read otherwise.
 struct kiv_front_value {
   kiv_front_class value_class = kiv_front_class::other_class;
   const char* class_name = "";  // the host's own name of the class, for messages

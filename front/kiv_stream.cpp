@@ -60,17 +60,46 @@ const jumps<substream_spacing_log2, substream_jump_bits>& substream_jumps() {
 
 bool all_zero(const unsigned int* words) { return words[0] == 0 && words[1] == 0 && words[2] == 0; }
 
+constexpr unsigned int fmix32_multiplier1 = 0x85ebca6bu;
+constexpr unsigned int fmix32_multiplier2 = 0xc2b2ae35u;
+constexpr unsigned int one_seed_third_word = 12345;
+
+// The inverse of an odd number modulo 2^32, by Newton's iteration (each
+// step doubles the bits that are right; a * a = 1 modulo 8 to start).
+constexpr unsigned int inverse_modulo_2_to_32(unsigned int a) {
+  unsigned int x = a;
+  for (int step = 0; step < 4; ++step) x *= 2u - a * x;
+  return x;
+}
+static_assert(fmix32_multiplier1 * inverse_modulo_2_to_32(fmix32_multiplier1) == 1u, "an inverse modulo 2^32");
+static_assert(fmix32_multiplier2 * inverse_modulo_2_to_32(fmix32_multiplier2) == 1u, "an inverse modulo 2^32");
+
 }  // namespace
 
 void kiv_stream_seed_words(unsigned int seed, kiv_stream_state_vector& seeds) {
   unsigned int h = seed;  // MurmurHash3's fmix32, modulo 2^32
   h ^= h >> 16;
-  h *= 0x85ebca6bu;
+  h *= fmix32_multiplier1;
   h ^= h >> 13;
-  h *= 0xc2b2ae35u;
+  h *= fmix32_multiplier2;
   h ^= h >> 16;
-  const unsigned int words[3] = {h >> 16, h & 0xffffu, 12345};
+  const unsigned int words[3] = {h >> 16, h & 0xffffu, one_seed_third_word};
   for (int w = 0; w < 3; ++w) seeds.v1[w] = seeds.v2[w] = words[w];
+}
+
+bool kiv_stream_seed_of(const kiv_stream_state_vector& seeds, unsigned int& seed) {
+  for (int w = 0; w < 3; ++w) {
+    if (seeds.v1[w] != seeds.v2[w]) return false;
+  }
+  if (seeds.v1[0] > 0xffffu || seeds.v1[1] > 0xffffu || seeds.v1[2] != one_seed_third_word) return false;
+  unsigned int h = seeds.v1[0] << 16 | seeds.v1[1];  // fmix32's steps undone, last first
+  h ^= h >> 16;
+  h *= inverse_modulo_2_to_32(fmix32_multiplier2);
+  h ^= h >> 13 ^ h >> 26;
+  h *= inverse_modulo_2_to_32(fmix32_multiplier1);
+  h ^= h >> 16;
+  seed = h;
+  return true;
 }
 
 void kiv_stream_reduce(kiv_stream_state_vector& seeds) {
@@ -135,9 +164,23 @@ void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* wo
     words[11 + w] = stream.stream_start.v2[w];
   }
   words[7] = stream.index;
+  unsigned int seed = 0;
+  words[14] = stream.one_seed && kiv_stream_seed_of(stream.seeds, seed) ? seed : kiv_stream_no_seed;
+  words[15] = stream.count;
 }
 
 void kiv_stream_to_place_words(const kiv_stream& stream, unsigned long long* words) {
   words[0] = stream.substream;
   words[1] = stream.position;
+}
+
+void kiv_stream_to_rows(const kiv_stream* streams, std::size_t count, unsigned long long* words,
+                        unsigned long long* places) {
+  for (std::size_t k = 0; k < count; ++k) {
+    unsigned long long row[kiv_stream_stream_words];
+    kiv_stream_to_stream_words(streams[k], row);
+    for (int w = 0; w < kiv_stream_stream_words; ++w) words[w * count + k] = row[w];
+    kiv_stream_to_place_words(streams[k], row);
+    for (int w = 0; w < kiv_stream_place_words; ++w) places[w * count + k] = row[w];
+  }
 }

@@ -16,12 +16,14 @@ constexpr int kiv_stream_state_words = 11;
 constexpr unsigned long long kiv_stream_state_version_1 = 1;
 constexpr int kiv_stream_state_words_1 = 10;
 // What a stream object keeps, in two parts, never saved: the object's
-// words' own version is 1. Its stream: the version, the seeds and the
+// words' own version is 2. Its stream: the version, the seeds and the
 // stream index, then the stream's start state (6 words), so that moving to a
-// substream needs no long jump. Its place: the substream and the position,
-// the part that moves (a substream's start is 51 jumps at most from the
+// substream needs no long jump, then its one seed (kiv_stream_no_seed for
+// none) and its NumStreams. Its place: the substream and the position, the
+// part that moves (a substream's start is 51 jumps at most from the
 // stream's start, made for each draw).
-constexpr int kiv_stream_stream_words = 14;
+constexpr int kiv_stream_stream_words = 16;
+constexpr unsigned long long kiv_stream_no_seed = ~0ull;
 constexpr int kiv_stream_place_words = 2;
 constexpr unsigned long long kiv_stream_last_index = 1ull << 63;
 constexpr unsigned long long kiv_stream_last_seed = 0xffffffffull;  // one seed, and each seed word: 0 to 2^32 - 1
@@ -34,7 +36,14 @@ struct kiv_stream_state_vector {
 
 struct kiv_stream {
   kiv_stream_state_vector seeds;  // reduced modulo each component's modulus
+  // Whether the stream reads a Seed: made from one seed, or from a State
+  // whose seeds are one seed's words. The seed itself is recovered from the
+  // words (kiv_stream_seed_of), never kept beside them.
+  bool one_seed = false;
   unsigned long long index = 1;
+  // NumStreams: the number of streams of the family that create made it
+  // in; for any other stream its index, the least count that holds it.
+  unsigned long long count = 1;
   unsigned long long substream = 1;
   unsigned long long position = 0;
   kiv_stream_state_vector stream_start;
@@ -47,6 +56,8 @@ struct kiv_stream {
 // seeds share words, nearby seeds do not give nearby words, and the words lie
 // below both moduli with a third word that is never zero.
 void kiv_stream_seed_words(unsigned int seed, kiv_stream_state_vector& seeds);
+// The seed whose words `seeds` are, through the inverse of that map, if any.
+bool kiv_stream_seed_of(const kiv_stream_state_vector& seeds, unsigned int& seed);
 
 // Words below their moduli, by reduction.
 void kiv_stream_reduce(kiv_stream_state_vector& seeds);
@@ -59,7 +70,7 @@ void kiv_stream_start(kiv_stream& stream);
 // Moves to position 0 of substream j of the same stream.
 void kiv_stream_move_to_substream(kiv_stream& stream, unsigned long long substream);
 
-constexpr unsigned long long kiv_stream_words_version = 1;
+constexpr unsigned long long kiv_stream_words_version = 2;
 
 // The 64-bit FNV-1a hash of `count` bytes.
 unsigned long long kiv_stream_fnv1a(const unsigned char* bytes, std::size_t count);
@@ -69,3 +80,7 @@ unsigned long long kiv_stream_check_word(const unsigned long long* words);
 void kiv_stream_to_state(const kiv_stream& stream, unsigned long long* words);  // kiv_stream_state_words
 void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* words);  // kiv_stream_stream_words
 void kiv_stream_to_place_words(const kiv_stream& stream, unsigned long long* words);   // kiv_stream_place_words
+// The words and places of `count` streams as the rows of two column-major
+// matrices, count-by-kiv_stream_stream_words and count-by-kiv_stream_place_words.
+void kiv_stream_to_rows(const kiv_stream* streams, std::size_t count, unsigned long long* words,
+                        unsigned long long* places);

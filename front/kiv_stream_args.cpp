@@ -1,7 +1,9 @@
 #include "kiv_stream_args.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "kiv_mrg32k3a_host.h"
 
@@ -18,21 +20,28 @@ kiv_stream_decoded refuse(const char* mnemonic, std::string message) {
   return decoded;
 }
 
+// Names as MATLAB matches them: in any case.
+bool equal_names(const std::string& name, const char* expected) {
+  std::size_t k = 0;
+  for (; k < name.size() && expected[k] != '\0'; ++k) {
+    if (std::tolower(static_cast<unsigned char>(name[k])) != std::tolower(static_cast<unsigned char>(expected[k]))) {
+      return false;
+    }
+  }
+  return k == name.size() && expected[k] == '\0';
+}
+
+bool is_text(const kiv_front_value& value) { return value.value_class == kiv_front_class::char_class; }
+
 // A whole number as sign and magnitude; floating-point values must be
 // integers, below 2^64 in magnitude. Returns why not, or an empty string.
-std::string whole_number(const char* name, const kiv_front_value& value, kiv_front_number& x) {
-  std::string why = kiv_front_numeric_refusal(name, value);
-  if (why.empty() && value.count != 1) {
-    why = std::string(name) + " must be a scalar, got " + std::to_string(value.count) + " elements";
-  }
-  if (!why.empty()) return why;
-  x = kiv_front_element(value, 0);
+std::string whole_element(const std::string& name, kiv_front_number& x) {
   if (!x.floating) return {};
   if (!std::isfinite(x.real) || std::trunc(x.real) != x.real) {
-    return std::string(name) + " must be a whole number, got " + kiv_front_number_text(x);
+    return name + " must be a whole number, got " + kiv_front_number_text(x);
   }
   if (std::fabs(x.real) >= two_to_64) {
-    return std::string(name) + " must lie within 2^64 - 1, got " + kiv_front_number_text(x) +
+    return name + " must lie within 2^64 - 1, got " + kiv_front_number_text(x) +
            " (a double is exact only up to 2^53, and the nearest to 2^64 - 1 is 2^64: give such numbers as uint64)";
   }
   x.negative = x.real < 0;
@@ -41,14 +50,23 @@ std::string whole_number(const char* name, const kiv_front_value& value, kiv_fro
   return {};
 }
 
-// A whole number in [low, high].
-bool counted(const char* name, const char* mnemonic, const kiv_front_value& value, unsigned long long low,
-             unsigned long long high, const std::string& range_text, unsigned long long& result,
-             kiv_stream_decoded& refusal) {
-  kiv_front_number x;
-  std::string why = whole_number(name, value, x);
+// The same of a scalar value.
+std::string whole_number(const char* name, const kiv_front_value& value, kiv_front_number& x) {
+  std::string why = kiv_front_numeric_refusal(name, value);
+  if (why.empty() && value.count != 1) {
+    why = std::string(name) + " must be a scalar, got " + std::to_string(value.count) + " elements";
+  }
+  if (!why.empty()) return why;
+  x = kiv_front_element(value, 0);
+  return whole_element(name, x);
+}
+
+// Element x, whole or with `why` not, in [low, high].
+bool in_range(std::string why, const std::string& name, const char* mnemonic, const kiv_front_number& x,
+              unsigned long long low, unsigned long long high, const std::string& range_text,
+              unsigned long long& result, kiv_stream_decoded& refusal) {
   if (why.empty() && ((x.negative && x.magnitude != 0) || x.magnitude < low || x.magnitude > high)) {
-    why = std::string(name) + " must be a whole number from " + range_text + ", got " + kiv_front_number_text(x);
+    why = name + " must be a whole number from " + range_text + ", got " + kiv_front_number_text(x);
   }
   if (!why.empty()) {
     refusal = refuse(mnemonic, why);
@@ -56,6 +74,15 @@ bool counted(const char* name, const char* mnemonic, const kiv_front_value& valu
   }
   result = x.magnitude;
   return true;
+}
+
+// A whole number in [low, high].
+bool counted(const char* name, const char* mnemonic, const kiv_front_value& value, unsigned long long low,
+             unsigned long long high, const std::string& range_text, unsigned long long& result,
+             kiv_stream_decoded& refusal) {
+  kiv_front_number x;
+  std::string why = whole_number(name, value, x);
+  return in_range(std::move(why), name, mnemonic, x, low, high, range_text, result, refusal);
 }
 
 bool decode_index(const kiv_front_value& value, kiv_stream& stream, kiv_stream_decoded& refusal) {
@@ -115,10 +142,20 @@ bool decode_seeds(const kiv_front_value& seed1, const kiv_front_value& seed2, ki
 }
 
 // One seed, a whole number from 0 to 2^32 - 1, for both seeds' words.
-bool decode_one_seed(const kiv_front_value& value, kiv_stream& stream, kiv_stream_decoded& refusal) {
+bool decode_one_seed(const char* name, const kiv_front_value& value, kiv_stream& stream,
+                     kiv_stream_decoded& refusal) {
+  if (value.value_class == kiv_front_class::char_class) {
+    const std::string text = kiv_front_text(value);
+    refusal = refuse("seed", equal_names(text, "shuffle")
+                                 ? std::string(name) + " 'shuffle' (a seed from the clock) is not taken: give a whole "
+                                                       "number from 0 to 4294967295, and write it down with the results"
+                                 : std::string(name) + " must be a whole number from 0 to 4294967295, got '" + text + "'");
+    return false;
+  }
   unsigned long long seed = 0;
-  if (!counted("seed", "seed", value, 0, kiv_stream_last_seed, "0 to 4294967295", seed, refusal)) return false;
+  if (!counted(name, "seed", value, 0, kiv_stream_last_seed, "0 to 4294967295", seed, refusal)) return false;
   kiv_stream_seed_words(static_cast<unsigned int>(seed), stream.seeds);
+  stream.one_seed = true;
   return true;
 }
 
@@ -203,6 +240,11 @@ bool decode_state(const kiv_front_value& value, kiv_stream& stream, kiv_stream_d
   if (!decode_head(words, "State", stream, refusal) || !decode_place(words + 8, "State", stream, refusal)) {
     return false;
   }
+  // NumStreams and Seed follow from the words: the least count that holds
+  // the stream, and the one seed whose words the seeds are, if any.
+  unsigned int seed = 0;
+  stream.one_seed = kiv_stream_seed_of(stream.seeds, seed);
+  stream.count = stream.index;
   const unsigned long long position = stream.position;
   kiv_stream_start(stream);
   stream.position = position;
@@ -226,6 +268,17 @@ bool decode_kept(const kiv_front_value& stream_value, const kiv_front_value& pla
                                                   "generator state");
     return false;
   }
+  unsigned int seed = 0;
+  stream.one_seed = words[14] != kiv_stream_no_seed;
+  if (stream.one_seed && !(kiv_stream_seed_of(stream.seeds, seed) && words[14] == seed)) {
+    refusal = refuse("state", std::string(what) + " hold a Seed whose words are not the seeds");
+    return false;
+  }
+  if (words[15] < stream.index || words[15] > kiv_stream_last_index) {
+    refusal = refuse("state", std::string(what) + " hold a NumStreams below the stream index or above 2^63");
+    return false;
+  }
+  stream.count = words[15];
   const unsigned long long* place = uint64_words(place_value, kiv_stream_place_words, "the stream's place", refusal);
   if (place == nullptr || !decode_place(place, "the stream's place", stream, refusal)) return false;
   const unsigned long long position = stream.position;
@@ -233,8 +286,6 @@ bool decode_kept(const kiv_front_value& stream_value, const kiv_front_value& pla
   stream.position = position;
   return true;
 }
-
-bool is_text(const kiv_front_value& value) { return value.value_class == kiv_front_class::char_class; }
 
 // The result classes by their names.
 const struct {
@@ -461,7 +512,7 @@ bool operation_of(const std::string& name, kiv_stream_operation& operation) {
   } names[] = {{"create", o::create},       {"state", o::state},         {"get_state", o::get_state},
                {"substream", o::substream}, {"position", o::position},   {"rand", o::rand},
                {"randn", o::randn},         {"randi", o::randi},         {"randperm", o::randperm},
-               {"misplaced", o::misplaced}};
+               {"misplaced", o::misplaced}, {"streams", o::streams},   {"reseed", o::reseed}};
   for (const auto& entry : names) {
     if (name == entry.name) {
       operation = entry.operation;
@@ -475,6 +526,229 @@ kiv_stream_decoded nargin(const char* expected, int inputs) {
   return refuse("nargin", std::string("expected ") + expected + ", got " + std::to_string(inputs) + " inputs");
 }
 
+// A value as a message shows it: a text in quotes, otherwise its class.
+std::string shown(const kiv_front_value& value) {
+  return is_text(value) ? "'" + kiv_front_text(value) + "'" : std::string("a value of class ") + value.class_name;
+}
+
+// The generator's type: 'mrg32k3a', which MATLAB also names
+// 'CombRecursive', in any case.
+bool decode_type(const kiv_front_value& value, kiv_stream_decoded& refusal) {
+  if (is_text(value) && (equal_names(kiv_front_text(value), "mrg32k3a") ||
+                         equal_names(kiv_front_text(value), "CombRecursive"))) {
+    return true;
+  }
+  refusal = refuse("type", "the generator type must be 'mrg32k3a' (also named 'CombRecursive'), the only one this "
+                           "class makes; got " + shown(value));
+  return false;
+}
+
+// randn's transform: Box-Muller, which is none of MATLAB's names.
+bool decode_normal_transform(const kiv_front_value& value, kiv_stream_decoded& refusal) {
+  const std::string name = is_text(value) ? kiv_front_text(value) : std::string();
+  if (is_text(value) && equal_names(name, "BoxMuller")) return true;
+  for (const char* matlab : {"Ziggurat", "Polar", "Inversion"}) {
+    if (is_text(value) && equal_names(name, matlab)) {
+      refusal = refuse("normalTransform",
+                       "this class's randn makes normal values by the Box-Muller transform (NormalTransform "
+                       "'BoxMuller'), not by '" + name + "'; its values are this package's, not MATLAB's, whichever "
+                       "transform is named");
+      return false;
+    }
+  }
+  refusal = refuse("normalTransform",
+                   "NormalTransform must be 'BoxMuller', the transform this class's randn uses; got " + shown(value));
+  return false;
+}
+
+// true or false: a logical, or a number 0 or 1.
+bool decode_truth(const char* name, const kiv_front_value& value, bool& truth, kiv_stream_decoded& refusal) {
+  const bool readable = value.count == 1 && value.data != nullptr && !value.complex && !value.sparse;
+  if (readable && value.value_class == kiv_front_class::logical_class) {
+    truth = *static_cast<const unsigned char*>(value.data) != 0;
+    return true;
+  }
+  if (readable && kiv_front_is_numeric(value.value_class)) {
+    const kiv_front_number x = kiv_front_element(value, 0);
+    const bool zero = x.floating ? x.real == 0 : x.magnitude == 0;
+    const bool one = x.floating ? x.real == 1 : !x.negative && x.magnitude == 1;
+    if (zero || one) {
+      truth = one;
+      return true;
+    }
+  }
+  refusal = refuse("nargin", std::string(name) + " must be true or false (a logical, or 0 or 1), got " +
+                                 (readable && kiv_front_is_numeric(value.value_class)
+                                      ? kiv_front_number_text(kiv_front_element(value, 0))
+                                      : shown(value)));
+  return false;
+}
+
+template <std::size_t N>
+int option_of(const kiv_front_value& value, const char* const (&names)[N]) {
+  for (std::size_t n = 0; n < N && is_text(value); ++n) {
+    if (equal_names(kiv_front_text(value), names[n])) return static_cast<int>(n);
+  }
+  return -1;
+}
+
+// Name, value pairs from args[first] on, names in any case: take (option,
+// value) for each, the option being its index in `names`; the last of a
+// name given twice wins, as in MATLAB.
+template <std::size_t N, typename Take>
+bool decode_pairs(const kiv_front_value* args, int first, int inputs, const char* const (&names)[N],
+                  const char* expected, Take take, kiv_stream_decoded& refusal) {
+  if ((inputs - first) % 2 != 0) {
+    refusal = refuse("nargin", std::string("options come in name, value pairs: ") + expected);
+    return false;
+  }
+  for (int a = first; a < inputs; a += 2) {
+    const int option = option_of(args[a], names);
+    if (option < 0) {
+      refusal = refuse("nargin", "unknown option " + shown(args[a]) + "; expected " + expected);
+      return false;
+    }
+    if (!take(option, args[a + 1])) return false;
+  }
+  return true;
+}
+
+const char* const create_options[] = {"Seed", "StreamIndex", "Substream", "NormalTransform"};
+const char create_expected[] = "'Seed', x, 'StreamIndex', k, 'Substream', j or 'NormalTransform', 'BoxMuller'";
+
+// The class's constructor, as its users call it:
+//   (), (seed1, seed2, ...), (seed, ...), (type, ...) or (...), where ...
+// are name, value pairs. The type alone is Seed 0, as MATLAB's RandStream;
+// no seed at all the seeds [12345 12345 12345].
+bool decode_create(int inputs, const kiv_front_value* args, kiv_stream_decoded& decoded) {
+  kiv_stream& stream = decoded.stream;
+  stream.seeds = {{12345, 12345, 12345}, {12345, 12345, 12345}};
+  int first = 1;
+  const bool positional = inputs > 1 && !is_text(args[1]);
+  if (positional && inputs > 2 && !is_text(args[2])) {
+    if (!decode_seeds(args[1], args[2], stream, decoded)) return false;
+    first = 3;
+  } else if (positional) {
+    if (!decode_one_seed("seed", args[1], stream, decoded)) return false;
+    first = 2;
+  } else if (inputs % 2 == 0 && option_of(args[1], create_options) < 0) {  // a type, then pairs
+    if (!decode_type(args[1], decoded)) return false;
+    kiv_stream_seed_words(0, stream.seeds);
+    stream.one_seed = true;
+    first = 2;
+  }
+  const auto take = [&](int option, const kiv_front_value& value) {
+    switch (option) {
+      case 0:
+        if (positional) {
+          decoded = refuse("nargin", "give the seeds first or as 'Seed', not both: Kiv_stream (seed1, seed2), "
+                                     "Kiv_stream (seed) or Kiv_stream ('mrg32k3a', 'Seed', seed)");
+          return false;
+        }
+        return decode_one_seed("Seed", value, stream, decoded);
+      case 1: return decode_index(value, stream, decoded);
+      case 2: return decode_substream(value, stream.substream, decoded);
+      default: return decode_normal_transform(value, decoded);
+    }
+  };
+  if (!decode_pairs(args, first, inputs, create_options, create_expected, take, decoded)) return false;
+  stream.count = stream.index;
+  kiv_stream_start(stream);
+  return true;
+}
+
+const char* const family_options[] = {"NumStreams", "StreamIndices", "Seed", "NormalTransform", "CellOutput"};
+const char family_expected[] =
+    "'NumStreams', n, 'StreamIndices', k, 'Seed', x, 'NormalTransform', 'BoxMuller' or 'CellOutput', tf";
+
+// Kiv_stream.create (type, ...) with `outputs` outputs: the streams k
+// (1 to n by default) of the seed's family, each the stream that
+// Kiv_stream (type, 'Seed', x, 'StreamIndex', k) makes; as many as the
+// outputs, or all of them for one cell.
+bool decode_family(int inputs, const kiv_front_value* args, kiv_stream_decoded& decoded) {
+  unsigned long long outputs = 0;
+  if (inputs < 2 || !counted("the number of outputs", "nargin", args[1], 0, max_words, "0 to 2^64 - 1", outputs,
+                             decoded)) {
+    if (inputs < 2) decoded = nargin("the number of outputs, then create's inputs", inputs - 1);
+    return false;
+  }
+  if (inputs < 3) {
+    decoded = refuse("nargin", "create needs the generator type first: Kiv_stream.create ('mrg32k3a', 'NumStreams', "
+                               "n, ...)");
+    return false;
+  }
+  if (!decode_type(args[2], decoded)) return false;
+  kiv_stream family;
+  kiv_stream_seed_words(0, family.seeds);
+  family.one_seed = true;
+  unsigned long long n = 1;
+  const kiv_front_value* indices = nullptr;
+  bool cell = false;
+  const auto take = [&](int option, const kiv_front_value& value) {
+    switch (option) {
+      case 0: return counted("NumStreams", "streamIndex", value, 1, kiv_stream_last_index, "1 to 2^63", n, decoded);
+      case 1: indices = &value; return true;  // read once NumStreams is known
+      case 2: return decode_one_seed("Seed", value, family, decoded);
+      case 3: return decode_normal_transform(value, decoded);
+      default: return decode_truth("CellOutput", value, cell, decoded);
+    }
+  };
+  if (!decode_pairs(args, 3, inputs, family_options, family_expected, take, decoded)) return false;
+
+  // The given indices, each checked; the default 1:n is never written out.
+  std::vector<unsigned long long> chosen;
+  if (indices != nullptr) {
+    const std::string why = kiv_front_numeric_refusal("StreamIndices", *indices);
+    if (!why.empty()) {
+      decoded = refuse("streamIndex", why);
+      return false;
+    }
+    const std::string range_text = "1 to NumStreams = " + std::to_string(n);
+    chosen.resize(indices->count);
+    for (std::size_t k = 0; k < indices->count; ++k) {
+      kiv_front_number x = kiv_front_element(*indices, k);
+      if (!in_range(whole_element("StreamIndices", x), "StreamIndices", "streamIndex", x, 1, n, range_text, chosen[k],
+                    decoded)) {
+        return false;
+      }
+    }
+  }
+  const unsigned long long count = indices != nullptr ? indices->count : n;
+  const unsigned long long made = cell ? count : outputs > 1 ? outputs : 1;
+  if (cell && outputs > 1) {
+    decoded = refuse("nargout", "with 'CellOutput', true, create returns one cell of the streams; " +
+                                    std::to_string(outputs) + " outputs were requested");
+    return false;
+  }
+  if (made > count) {
+    decoded = refuse("nargout", "create makes " + std::to_string(count) + " streams here, " + std::to_string(made) +
+                                    " outputs were requested");
+    return false;
+  }
+  if (made > std::numeric_limits<std::size_t>::max() / sizeof(kiv_stream)) {
+    decoded = refuse("outOfMemory", "create was asked for more streams than memory can hold");
+    return false;
+  }
+  try {
+    decoded.streams.reserve(static_cast<std::size_t>(made));
+  } catch (const std::bad_alloc&) {
+    decoded = refuse("outOfMemory", "create was asked for more streams (" + std::to_string(made) +
+                                        ") than memory can hold");
+    return false;
+  }
+  family.count = n;
+  for (std::size_t k = 0; k < made; ++k) {
+    kiv_stream stream = family;
+    stream.index = indices != nullptr ? chosen[k] : k + 1;
+    kiv_stream_start(stream);
+    decoded.streams.push_back(stream);
+  }
+  kiv_stream_start(family);
+  decoded.stream = decoded.streams.empty() ? family : decoded.streams.front();
+  decoded.cell_output = cell;
+  return true;
+}
+
 }  // namespace
 
 unsigned long long kiv_stream_positions_needed(kiv_stream_operation operation, std::size_t count) {
@@ -486,16 +760,18 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
   using o = kiv_stream_operation;
   kiv_stream_operation operation = o::create;
   if (inputs < 1 || !is_text(args[0]) || !operation_of(kiv_front_text(args[0]), operation)) {
-    return refuse("nargin", "the first input must name an operation: \"create\", \"state\", \"get_state\", "
-                            "\"substream\", \"position\", \"rand\", \"randn\", \"randi\", \"randperm\" or "
-                            "\"misplaced\"");
+    return refuse("nargin", "the first input must name an operation: \"create\", \"streams\", \"reseed\", "
+                            "\"state\", \"get_state\", \"substream\", \"position\", \"rand\", \"randn\", "
+                            "\"randi\", \"randperm\" or \"misplaced\"");
   }
   if (operation == o::misplaced) {
     const std::string method = inputs == 2 && is_text(args[1]) ? kiv_front_text(args[1]) : "rand";
     return refuse("nargin", "the stream must be the first input: " + method + " (s, ...)");
   }
   const bool draws = operation == o::rand || operation == o::randn || operation == o::randi || operation == o::randperm;
-  const int most_outputs = draws || operation == o::create || operation == o::state ? 2 : 1;
+  const int most_outputs = operation == o::streams                                                 ? 3
+                           : draws || operation == o::create || operation == o::state || operation == o::reseed ? 2
+                                                                                                               : 1;
   if (outputs > most_outputs) {
     return refuse("nargout", "returns at most " + std::to_string(most_outputs) + " outputs, " +
                                  std::to_string(outputs) + " were requested");
@@ -505,18 +781,20 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
   decoded.operation = operation;
   kiv_stream& stream = decoded.stream;
   switch (operation) {
-    case o::create: {
-      if (inputs != 4 && inputs != 5) return nargin("seed1 and seed2, or one seed, then StreamIndex and Substream", inputs - 1);
-      const bool one_seed = inputs == 4;
-      const bool seeded = one_seed ? decode_one_seed(args[1], stream, decoded)
-                                   : decode_seeds(args[1], args[2], stream, decoded);
-      if (!seeded || !decode_index(args[inputs - 2], stream, decoded) ||
-          !decode_substream(args[inputs - 1], stream.substream, decoded)) {
+    case o::create:
+      if (!decode_create(inputs, args, decoded)) return decoded;
+      break;
+    case o::streams:
+      if (!decode_family(inputs, args, decoded)) return decoded;
+      break;
+    case o::reseed:  // reset (s, seed): the same stream index and NumStreams
+      if (inputs != 4) return nargin("the stream's words and place, and a seed", inputs - 1);
+      if (!decode_kept(args[1], args[2], stream, decoded) || !decode_one_seed("seed", args[3], stream, decoded)) {
         return decoded;
       }
+      stream.substream = 1;
       kiv_stream_start(stream);
       break;
-    }
     case o::state:
       if (inputs != 2) return nargin("a State vector", inputs - 1);
       if (!decode_state(args[1], stream, decoded)) return decoded;

@@ -1,7 +1,10 @@
 // The arguments of the stream objects' native function, decoded once for
 // every front. The class Kiv_stream calls it as
-//   [words, place] = f ("create", seed1, seed2, index, substream)
-//   [words, place] = f ("create", seed, index, substream)    one seed
+//   [words, place] = f ("create", args...)   the constructor's own inputs
+//   [words, places, cell] = f ("streams", nargout, args...)   Kiv_stream.create:
+//       a row of words and of place for each stream made, and whether they
+//       go out in one cell
+//   [words, place] = f ("reseed", words, place, seed)   reset (s, seed)
 //   [words, place] = f ("state", state)      a State row of any stream
 //   state = f ("get_state", words, place)    the stream's State row
 //   place = f ("substream", j)
@@ -21,7 +24,20 @@
 #include "kiv_front_args.h"
 #include "kiv_stream.h"
 
-enum class kiv_stream_operation { create, state, get_state, substream, position, rand, randn, randi, randperm, misplaced };
+enum class kiv_stream_operation {
+  create,
+  streams,
+  reseed,
+  state,
+  get_state,
+  substream,
+  position,
+  rand,
+  randn,
+  randi,
+  randperm,
+  misplaced
+};
 
 // A draw: the result's shape and class, and for randi the range.
 struct kiv_stream_draw {
@@ -42,6 +58,9 @@ struct kiv_stream_decoded {
   kiv_stream_operation operation = kiv_stream_operation::create;
   kiv_stream stream;  // after the operation, for all but the draws
   kiv_stream_draw draw;
+  // "streams": the streams made, in order, and whether in one cell.
+  std::vector<kiv_stream> streams;
+  bool cell_output = false;
 };
 
 // `args` holds `inputs` values, the operation's name first. Messages do not

@@ -113,7 +113,19 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   kiv_stream& stream = decoded.stream;
   const kiv_stream_draw& draw = decoded.draw;
   const kiv_stream_operation operation = decoded.operation;
-  if (operation == kiv_stream_operation::create || operation == kiv_stream_operation::state) {
+  if (operation == kiv_stream_operation::streams) {  // Kiv_stream.create: rows of words and places
+    const std::size_t count = decoded.streams.size();
+    plhs[0] = mxCreateNumericMatrix(count, kiv_stream_stream_words, mxUINT64_CLASS, mxREAL);
+    mxArray* places = mxCreateNumericMatrix(count, kiv_stream_place_words, mxUINT64_CLASS, mxREAL);
+    kiv_stream_to_rows(decoded.streams.data(), count, static_cast<unsigned long long*>(mxGetData(plhs[0])),
+                       static_cast<unsigned long long*>(mxGetData(places)));
+    if (nlhs > 1) plhs[1] = places;
+    else mxDestroyArray(places);
+    if (nlhs > 2) plhs[2] = mxCreateLogicalScalar(decoded.cell_output);
+    return;
+  }
+  if (operation == kiv_stream_operation::create || operation == kiv_stream_operation::state ||
+      operation == kiv_stream_operation::reseed) {
     plhs[0] = stream_words(stream);
     if (nlhs > 1) plhs[1] = place_words(stream);
     return;

@@ -33,7 +33,10 @@ kiv_front_value kiv_mex_describe(int nrhs, const mxArray* prhs[], int index, dou
   value.complex = mxIsComplex(argument);
   value.sparse = mxIsSparse(argument);
   value.count = mxGetNumberOfElements(argument);
-  if (mxIsNumeric(argument) && !value.complex && !value.sparse) value.data = mxGetData(argument);
+  // Logicals are read as truth values only (CellOutput), one byte each.
+  if ((mxIsNumeric(argument) || mxIsLogical(argument)) && !value.complex && !value.sparse) {
+    value.data = mxGetData(argument);
+  }
   if (value.data != nullptr && value.value_class == kiv_front_class::double_class && value.count == 1) {
     scalar = mxGetScalar(argument);
     value.data = &scalar;

@@ -101,6 +101,18 @@ octave_value draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw
   }
 }
 
+// Kiv_stream.create's streams: their words and places as rows, and
+// whether they go out in one cell.
+octave_value_list streams_rows(const kiv_stream_decoded& decoded) {
+  const auto count = static_cast<octave_idx_type>(decoded.streams.size());
+  uint64NDArray words(dim_vector(count, kiv_stream_stream_words));
+  uint64NDArray places(dim_vector(count, kiv_stream_place_words));
+  kiv_stream_to_rows(decoded.streams.data(), decoded.streams.size(),
+                     reinterpret_cast<unsigned long long*>(words.fortran_vec()),
+                     reinterpret_cast<unsigned long long*>(places.fortran_vec()));
+  return ovl(words, places, decoded.cell_output);
+}
+
 // An operation's name as the decoder reads text.
 kiv_front_value operation_name(const char* name) {
   kiv_front_value value;
@@ -151,7 +163,9 @@ octave_value_list run(const kiv_front_value* values, int inputs, int nargout) {
       break;
     }
     case kiv_stream_operation::create:
+    case kiv_stream_operation::reseed:
     case kiv_stream_operation::state: return ovl(stream_words(stream), place_words(stream));
+    case kiv_stream_operation::streams: return streams_rows(decoded);
     case kiv_stream_operation::get_state: return ovl(state_words(stream));
     default: return ovl(place_words(stream));
   }

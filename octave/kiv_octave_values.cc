@@ -69,8 +69,9 @@ void kiv_octave_describe(const octave_value& argument, kiv_octave_described& des
     numeric(c::int64_class, [&] { return argument.int64_array_value(); });
   } else if (argument.is_uint64_type()) {
     numeric(c::uint64_class, [&] { return argument.uint64_array_value(); });
-  } else if (argument.islogical()) {
+  } else if (argument.islogical()) {  // read as truth values only (CellOutput), one byte each
     value.value_class = c::logical_class;
+    if (!value.sparse) keep_data(argument, argument.bool_array_value(), described);
   } else if (argument.is_string()) {
     value.value_class = c::char_class;
     if (argument.rows() <= 1) {  // a row of characters: a name

@@ -41,7 +41,7 @@ std::vector<std::uint64_t> place_of(const kiv_stream& stream) {
 
 std::vector<std::uint64_t> created() {
   const kiv_stream_decoded decoded =
-      decode({text("create"), doubles({1, 2, 3}), doubles({4, 5, 6}), u64({1}), u64({1})}, 1);
+      decode({text("create"), doubles({1, 2, 3}), doubles({4, 5, 6})}, 1);
   EXPECT_TRUE(decoded.accepted) << decoded.refusal.message;
   return words_of(decoded.stream);
 }
@@ -70,17 +70,18 @@ TEST(StreamDecode, OneSeedGivesFixedWordsForBothComponents) {
                {4294967087.0, 30375, 40208},
                {4294967295.0, 33265, 28473}};
   for (const auto& k : cases) {
-    const kiv_stream_decoded decoded = decode({text("create"), d(k.seed), d(2), d(3)}, 2);
+    const kiv_stream_decoded decoded =
+        decode({text("create"), d(k.seed), text("StreamIndex"), d(2), text("Substream"), d(3)}, 2);
     ASSERT_TRUE(decoded.accepted) << decoded.refusal.message;
     const std::vector<std::uint64_t> words = words_of(decoded.stream);
     EXPECT_EQ(std::vector<std::uint64_t>(words.begin(), words.begin() + 8),
-              (std::vector<std::uint64_t>{1, k.high, k.low, 12345, k.high, k.low, 12345, 2}))
+              (std::vector<std::uint64_t>{2, k.high, k.low, 12345, k.high, k.low, 12345, 2}))
         << "seed " << k.seed;
     EXPECT_EQ(place_of(decoded.stream), (std::vector<std::uint64_t>{3, 0}));
   }
   // Any class of whole number.
   const kiv_stream_decoded as_uint32 =
-      decode({text("create"), numeric<std::uint32_t>(c::uint32_class, {42}), d(1), d(1)}, 2);
+      decode({text("create"), numeric<std::uint32_t>(c::uint32_class, {42})}, 2);
   ASSERT_TRUE(as_uint32.accepted);
   EXPECT_EQ(words_of(as_uint32.stream)[2], 52572u);
 }
@@ -88,17 +89,19 @@ TEST(StreamDecode, OneSeedGivesFixedWordsForBothComponents) {
 TEST(StreamDecode, CreateReducesTheSeedsAndKeepsTheState) {
   const kiv_stream_decoded decoded =
       decode({text("create"), doubles({4294967087.0 + 5, 4294967295.0, 7}),
-              numeric<std::uint32_t>(c::uint32_class, {4294944443u, 1, 2}), d(3), d(9)},
+              numeric<std::uint32_t>(c::uint32_class, {4294944443u, 1, 2}), text("StreamIndex"), d(3),
+              text("Substream"), d(9)},
              1);
   ASSERT_TRUE(decoded.accepted) << decoded.refusal.message;
   const std::vector<std::uint64_t> words = words_of(decoded.stream);
   // 2^32 - 1 is 208 modulo m1.
   EXPECT_EQ(std::vector<std::uint64_t>(words.begin(), words.begin() + 8),
-            (std::vector<std::uint64_t>{1, 5, 208, 7, 0, 1, 2, 3}));
+            (std::vector<std::uint64_t>{2, 5, 208, 7, 0, 1, 2, 3}));
   EXPECT_EQ(place_of(decoded.stream), (std::vector<std::uint64_t>{9, 0}));
 
   // A State row gives the same words and place, position included.
   std::vector<std::uint64_t> state(words.begin(), words.begin() + 8);
+  state[0] = 1;  // a State of version 1, the first 10 words
   state.insert(state.end(), {9, 1234});
   const kiv_stream_decoded restored = decode({text("state"), u64(state)}, 2);
   ASSERT_TRUE(restored.accepted) << restored.refusal.message;
@@ -116,7 +119,7 @@ TEST(StreamDecode, CreateReducesTheSeedsAndKeepsTheState) {
 
 // The seeds given as two vectors, the stream's words 2 to 7 if accepted.
 kiv_stream_decoded created_from(const argument& seed1, const argument& seed2) {
-  return decode({text("create"), seed1, seed2, d(1), d(1)}, 2);
+  return decode({text("create"), seed1, seed2}, 2);
 }
 
 // Each seed word alone at the edges of its rule: a whole number from 0 to
@@ -355,6 +358,7 @@ TEST(StreamDecode, Refusals) {
   const std::vector<argument> kept = at_position(0);
   std::vector<std::uint64_t> state = created();
   state.resize(8);
+  state[0] = 1;  // a State of version 1
   state.insert(state.end(), {1, 0});
   std::vector<std::uint64_t> bad_version = state;
   bad_version[0] = 2;
@@ -367,28 +371,31 @@ TEST(StreamDecode, Refusals) {
   const refused_case cases[] = {
       {{}, "nargin", "the first input must name an operation"},
       {{text("jump")}, "nargin", "the first input must name an operation"},
-      {{text("create"), doubles({1, 2, 3})}, "nargin", "expected seed1 and seed2, or one seed"},
-      {{text("create"), doubles({1, 2}), doubles({1, 2, 3}), d(1), d(1)}, "seed", "seed1 must have exactly 3 elements, got 2"},
-      {{text("create"), doubles({1, 2, 3}), doubles({}), d(1), d(1)}, "seed", "seed2 must have exactly 3 elements, got 0"},
-      {{text("create"), d(4294967296.0), d(1), d(1)}, "seed", "seed must be a whole number from 0 to 4294967295"},
-      {{text("create"), d(-1), d(1), d(1)}, "seed", "from 0 to 4294967295, got -1"},
-      {{text("create"), d(1.5), d(1), d(1)}, "seed", "whole number"},
-      {{text("create"), doubles({1, 2}), d(1), d(1)}, "seed", "must be a scalar"},
-      {{text("create"), text("x"), d(1), d(1)}, "seed", "numeric"},
+      {{text("create"), doubles({1, 2, 3})}, "seed", "seed must be a scalar, got 3 elements"},
+      {{text("create"), doubles({1, 2}), doubles({1, 2, 3})}, "seed", "seed1 must have exactly 3 elements, got 2"},
+      {{text("create"), doubles({1, 2, 3}), doubles({})}, "seed", "seed2 must have exactly 3 elements, got 0"},
+      {{text("create"), d(4294967296.0)}, "seed", "seed must be a whole number from 0 to 4294967295"},
+      {{text("create"), d(-1)}, "seed", "from 0 to 4294967295, got -1"},
+      {{text("create"), d(1.5)}, "seed", "whole number"},
+      {{text("create"), doubles({1, 2}), text("Substream"), d(1)}, "seed", "must be a scalar"},
       {{text("misplaced"), text("randi")}, "nargin", "the stream must be the first input: randi (s, ...)"},
-      {{text("create"), doubles({4294967087.0, 0, 0}), doubles({1, 2, 3}), d(1), d(1)}, "degenerateSeed", "zero"},
-      {{text("create"), doubles({1, 2, 3}), doubles({0, 4294944443.0, 0}), d(1), d(1)}, "degenerateSeed", "zero"},
-      {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), d(0), d(1)}, "streamIndex", "1 to 2^63, got 0"},
-      {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), u64({two_to_63 + 1}), d(1)}, "streamIndex", "1 to 2^63"},
-      {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), d(1.5), d(1)}, "streamIndex", "whole number"},
-      {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), d(1), d(2251799813685249.0)}, "substream", "1 to 2^51"},
+      {{text("create"), doubles({4294967087.0, 0, 0}), doubles({1, 2, 3})}, "degenerateSeed", "zero"},
+      {{text("create"), doubles({1, 2, 3}), doubles({0, 4294944443.0, 0})}, "degenerateSeed", "zero"},
+      {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), text("StreamIndex"), d(0)}, "streamIndex",
+       "1 to 2^63, got 0"},
+      {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), text("StreamIndex"), u64({two_to_63 + 1})},
+       "streamIndex", "1 to 2^63"},
+      {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), text("StreamIndex"), d(1.5)}, "streamIndex",
+       "whole number"},
+      {{text("create"), doubles({1, 2, 3}), doubles({1, 2, 3}), text("Substream"), d(2251799813685249.0)},
+       "substream", "1 to 2^51"},
       {{text("substream"), d(0)}, "substream", "1 to 2^51, got 0"},
       {{text("substream"), doubles({1, 2})}, "substream", "must be a scalar"},
       {{text("substream"), u64({1, 0}), d(2)}, "nargin", "expected a substream"},
       {{text("position"), u64({1, 0}), d(-1)}, "position", "0 to 2^64 - 1, got -1"},
       {{text("position"), u64({1, 0}), d(18446744073709551616.0)}, "position", "must lie within 2^64 - 1, got"},
-      {{text("create"), doubles({1, 2, 3, 4}), doubles({1, 2, 3}), d(1), d(1)}, "seed", "seed1 must have exactly 3"},
-      {{text("create"), doubles({1, 2, 3}), doubles({8, 3, 4, 1, 5, 9, 6, 7, 2}), d(1), d(1)}, "seed",
+      {{text("create"), doubles({1, 2, 3, 4}), doubles({1, 2, 3})}, "seed", "seed1 must have exactly 3"},
+      {{text("create"), doubles({1, 2, 3}), doubles({8, 3, 4, 1, 5, 9, 6, 7, 2})}, "seed",
        "seed2 must have exactly 3 elements, got 9"},
       {{text("position"), u64({1, 0}), d(0.5)}, "position", "whole number"},
       {{text("position"), u64({0, 0}), d(5)}, "state", "substream outside 1 to 2^51"},
@@ -400,7 +407,7 @@ TEST(StreamDecode, Refusals) {
       {{text("state"), u64(unreduced)}, "state", "seeds"},
       {{text("state"), u64(bad_substream)}, "state", "substream"},
       {call("rand", {u64(zero_start), u64({1, 0})}, {}), "state", "start state"},
-      {call("rand", {u64({1, 2, 3}), u64({1, 0})}, {}), "state", "14 elements"},
+      {call("rand", {u64({1, 2, 3}), u64({1, 0})}, {}), "state", "16 elements"},
       {call("rand", {u64(created()), u64({1, 0, 0})}, {}), "state", "2 elements"},
       {call("rand", {u64(created())}, {}), "nargin", "words and place"},
       {call("rand", kept, {d(2.5)}), "size", "whole numbers, got 2.5"},

@@ -163,7 +163,11 @@ classdef Kiv_stream < handle
   end
 
   properties (Dependent, SetAccess = private)
+    Type
+    Seed
+    NumStreams
     StreamIndex
+    NormalTransform
     Seed1
     Seed2
   end
@@ -178,42 +182,19 @@ classdef Kiv_stream < handle
     function s = Kiv_stream (varargin)
       % Kiv_stream  A stream from seeds; see help Kiv_stream.
       %   s = Kiv_stream (), Kiv_stream (seed1, seed2), Kiv_stream (seed),
+      %   Kiv_stream ('mrg32k3a', 'Seed', x, ...),
       %   Kiv_stream (..., 'StreamIndex', k, 'Substream', j)
-      seeds = {[12345 12345 12345], [12345 12345 12345]};
-      options = varargin;
-      if (numel (options) >= 2 && ~ischar (options{1}) && ~ischar (options{2}))
-        seeds = options(1:2);
-        options = options(3:end);
-      elseif (numel (options) >= 1 && ~ischar (options{1}))
-        seeds = options(1);
-        options = options(2:end);
-      end
-      index = 1;
-      substream = 1;
-      if (mod (numel (options), 2) ~= 0)
-        error ('Kiv_stream:nargin', 'Kiv_stream: options come in pairs: ''StreamIndex'', k, ''Substream'', j');
-      end
-      for k = 1:2:numel (options)
-        name = options{k};
-        if (ischar (name) && strcmpi (name, 'StreamIndex'))
-          index = options{k + 1};
-        elseif (ischar (name) && strcmpi (name, 'Substream'))
-          substream = options{k + 1};
-        else
-          error ('Kiv_stream:nargin', 'Kiv_stream: unknown option; expected ''StreamIndex'' or ''Substream''');
-        end
-      end
-      [s.Words, s.Place] = Kiv_stream_native ('create', seeds{:}, index, substream);
+      [s.Words, s.Place] = Kiv_stream_native ('create', varargin{:});
     end
 
     function reset (s, seed)
       % reset  Back to position 0 of substream 1.
       %   reset (s) keeps the seeds; reset (s, seed) seeds the stream anew
-      %   from one seed, as Kiv_stream (seed) does, in the same StreamIndex.
-      %   A task that must start its own substream j again sets
-      %   s.Substream = j instead.
+      %   from one seed, as Kiv_stream ('mrg32k3a', 'Seed', seed) does, in
+      %   the same StreamIndex (and NumStreams). A task that must start its
+      %   own substream j again sets s.Substream = j instead.
       if (nargin > 1)
-        [s.Words, s.Place] = Kiv_stream_native ('create', seed, s.Words(8), 1);
+        [s.Words, s.Place] = Kiv_stream_native ('reseed', s.Words, s.Place, seed);
       else
         s.Place = Kiv_stream_native ('substream', 1);
       end
@@ -236,8 +217,27 @@ classdef Kiv_stream < handle
       fprintf ('\n');
     end
 
+    function value = get.Type (s)
+      value = 'mrg32k3a';
+    end
+
+    function value = get.Seed (s)
+      value = [];
+      if (s.Words(15) ~= intmax ('uint64'))  % none: made from seed vectors
+        value = double (s.Words(15));
+      end
+    end
+
+    function value = get.NumStreams (s)
+      value = s.Words(16);
+    end
+
     function value = get.StreamIndex (s)
       value = s.Words(8);
+    end
+
+    function value = get.NormalTransform (s)
+      value = 'BoxMuller';
     end
 
     function value = get.Seed1 (s)
@@ -319,6 +319,29 @@ classdef Kiv_stream < handle
   end
 
   methods (Static)
+    function varargout = create (varargin)
+      % create  Several streams of one seed, as RandStream.create makes them.
+      %   [s1, s2, ...] = Kiv_stream.create ('mrg32k3a', 'NumStreams', n)
+      %   s = Kiv_stream.create ('mrg32k3a', 'NumStreams', n, 'StreamIndices', k)
+      %   c = Kiv_stream.create (..., 'CellOutput', true)   all of them in a cell
+      %   Kiv_stream.create (..., 'Seed', x, 'NormalTransform', 'BoxMuller')
+      % Stream k is Kiv_stream ('mrg32k3a', 'Seed', x, 'StreamIndex', k),
+      % whatever n is; its NumStreams reads n. See help Kiv_stream.
+      [words, places, in_cell] = Kiv_stream_native ('streams', nargout, varargin{:});
+      streams = cell (1, size (words, 1));
+      for k = 1:numel (streams)
+        s = Kiv_stream ();
+        s.Words = words(k, :);
+        s.Place = places(k, :);
+        streams{k} = s;
+      end
+      if (in_cell)
+        varargout = {streams};
+      else
+        varargout = streams;
+      end
+    end
+
     function s = loadobj (kept)
       % loadobj  A stream that MATLAB's load makes again from its State,
       % where the saved stream was.

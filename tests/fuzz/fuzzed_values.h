@@ -97,10 +97,13 @@ inline void describe(fuzzed_value& v, input_bytes& in, std::size_t max_count) {
     case c::uint32_class: fill<std::uint32_t>(v, in, count); break;
     case c::int64_class: fill<std::int64_t>(v, in, count); break;
     case c::uint64_class: fill<std::uint64_t>(v, in, count); break;
+    case c::logical_class: fill<unsigned char>(v, in, count); break;  // one byte each, as the fronts give them
     case c::char_class: {
       // Words the decoders look for, and others.
       const char* words[] = {"like", "double", "single", "int8", "uint64", "rand", "randn", "randi", "create",
-                             "state", "substream", "position", "", "lik"};
+                             "state", "substream", "position", "", "lik", "streams", "reseed", "mrg32k3a",
+                             "Seed", "StreamIndex", "Substream", "NormalTransform", "BoxMuller", "Ziggurat",
+                             "NumStreams", "StreamIndices", "CellOutput", "shuffle"};
       v.text = words[in.byte() % (sizeof words / sizeof words[0])];
       v.value.data = v.text.data();
       v.value.count = v.text.size();

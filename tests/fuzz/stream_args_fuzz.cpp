@@ -55,13 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const kiv_stream& stream = decoded.stream;
   const kiv_stream_operation operation = decoded.operation;
+  for (const kiv_stream& made : decoded.streams) {  // create's streams: each a usable stream of its family
+    check(made.index >= 1 && made.index <= made.count && made.count <= kiv_stream_last_index);
+    check(made.substream == 1 && made.position == 0 && made.one_seed);
+    check(!kiv_stream_degenerate(made.seeds) && !kiv_stream_degenerate(made.substream_start));
+  }
+  check(decoded.streams.empty() || operation == kiv_stream_operation::streams);
   check(stream.substream >= 1 && stream.substream <= kiv_stream_last_substream);
   if (operation == kiv_stream_operation::substream || operation == kiv_stream_operation::position) {
     return 0;  // a place only
   }
   check(stream.index >= 1 && stream.index <= kiv_stream_last_index);
   check(!kiv_stream_degenerate(stream.seeds) && !kiv_stream_degenerate(stream.substream_start));
-  if (operation == kiv_stream_operation::create || operation == kiv_stream_operation::state) return 0;
+  check(stream.index <= stream.count && stream.count <= kiv_stream_last_index);
+  unsigned int seed = 0;
+  check(!stream.one_seed || kiv_stream_seed_of(stream.seeds, seed));
+  if (operation == kiv_stream_operation::create || operation == kiv_stream_operation::state ||
+      operation == kiv_stream_operation::reseed || operation == kiv_stream_operation::streams) {
+    return 0;
+  }
   const kiv_stream_draw& draw = decoded.draw;
   check(draw.dims.size() >= 2);
   unsigned long long count = 1;
