@@ -533,11 +533,13 @@ std::string shown(const kiv_front_value& value) {
 
 // The generator's type: 'mrg32k3a', which MATLAB also names
 // 'CombRecursive', in any case.
+bool is_type(const kiv_front_value& value) {
+  return is_text(value) &&
+         (equal_names(kiv_front_text(value), "mrg32k3a") || equal_names(kiv_front_text(value), "CombRecursive"));
+}
+
 bool decode_type(const kiv_front_value& value, kiv_stream_decoded& refusal) {
-  if (is_text(value) && (equal_names(kiv_front_text(value), "mrg32k3a") ||
-                         equal_names(kiv_front_text(value), "CombRecursive"))) {
-    return true;
-  }
+  if (is_type(value)) return true;
   refusal = refuse("type", "the generator type must be 'mrg32k3a' (also named 'CombRecursive'), the only one this "
                            "class makes; got " + shown(value));
   return false;
@@ -631,7 +633,8 @@ bool decode_create(int inputs, const kiv_front_value* args, kiv_stream_decoded& 
   } else if (positional) {
     if (!decode_one_seed("seed", args[1], stream, decoded)) return false;
     first = 2;
-  } else if (inputs % 2 == 0 && option_of(args[1], create_options) < 0) {  // a type, then pairs
+  } else if (inputs > 1 && (is_type(args[1]) || (inputs % 2 == 0 && option_of(args[1], create_options) < 0))) {
+    // a type, then pairs (a first name that is neither, with pairs after it, is taken for a type)
     if (!decode_type(args[1], decoded)) return false;
     kiv_stream_seed_words(0, stream.seeds);
     stream.one_seed = true;

@@ -4,7 +4,10 @@ classdef Kiv_stream < handle
   %   s = Kiv_stream ()                 both seeds [12345 12345 12345]
   %   s = Kiv_stream (seed1, seed2)     two seeds of three numbers each
   %   s = Kiv_stream (seed)             one whole number from 0 to 2^32 - 1
+  %   s = Kiv_stream ('mrg32k3a', 'Seed', x)   the same, as RandStream is called
+  %   s = Kiv_stream ('mrg32k3a')       Seed 0, as in MATLAB
   %   s = Kiv_stream (..., 'StreamIndex', k, 'Substream', j)
+  %   [s1, s2, ...] = Kiv_stream.create ('mrg32k3a', 'NumStreams', n, ...)
   %
   %   Y = rand (s, ...)    uniform values in (0, 1] (single: (0, 1))
   %   Y = randn (s, ...)   standard normal values
@@ -15,6 +18,38 @@ classdef Kiv_stream < handle
   %   s, disp (s)          the seeds, stream, substream and position
   %
   % help Kiv_stream.rand (and .randn, .randi, .randperm) tells more of each.
+  %
+  % From MATLAB's RandStream: code for the 'mrg32k3a' generator runs with
+  % the class name changed (RandStream becomes Kiv_stream):
+  %   Kiv_stream ('mrg32k3a', NAME, VALUE, ...)   the type first, then any of
+  %       'Seed', x           a whole number from 0 to 2^32 - 1 (default 0),
+  %                           through the one-seed map below; 'shuffle' (a
+  %                           seed from the clock) is refused: pick a number
+  %                           and write it down
+  %       'StreamIndex', k    the stream (default 1)
+  %       'Substream', j      the substream (default 1)
+  %       'NormalTransform', 'BoxMuller'   the only transform of this class
+  %   The type is 'mrg32k3a' or 'CombRecursive', names and types in any
+  %   case. Kiv_stream ('mrg32k3a') is Seed 0, the stream of Kiv_stream (0);
+  %   Kiv_stream () keeps the seeds [12345 12345 12345], and Seed reads []
+  %   there. Seed vectors together with 'Seed' are refused.
+  %   [s1, s2, ...] = Kiv_stream.create ('mrg32k3a', 'NumStreams', n,
+  %           'StreamIndices', k, 'Seed', x, 'NormalTransform', 'BoxMuller')
+  %       streams k (default 1:n) of the seed's family: stream k is
+  %       Kiv_stream ('mrg32k3a', 'Seed', x, 'StreamIndex', k), whatever n
+  %       is, and reads NumStreams n. With several outputs, the first of
+  %       them (more outputs than streams are refused), as in parfor or
+  %       spmd: s = Kiv_stream.create ('mrg32k3a', 'NumStreams', n,
+  %       'StreamIndices', i). StreamIndices outside 1 to n are refused.
+  %   c = Kiv_stream.create (..., 'CellOutput', true)
+  %       all of them in one 1-by-numel(k) cell (with one output only):
+  %       streams form no arrays here, so cells hold several.
+  %   randn makes its normal values by Box-Muller, which is none of
+  %   MATLAB's transforms: 'Ziggurat', 'Polar' and 'Inversion' are refused,
+  %   and NormalTransform reads 'BoxMuller'. The values are this package's,
+  %   not MATLAB's: the same seed gives other numbers than RandStream does.
+  %   RandStream.setGlobalStream has no counterpart: pass the stream to each
+  %   call, rand (s, ...).
   %
   % Sizes as rand takes them: rand (s) is 1-by-1, rand (s, n) n-by-n,
   % rand (s, m, n, p, ...) and rand (s, [m n p ...]) any shape; negative
@@ -67,6 +102,15 @@ classdef Kiv_stream < handle
   % are refused.
   %
   % Properties:
+  %   Type          'mrg32k3a' (read only)
+  %   Seed          the one seed the stream was made from, a double from 0
+  %                 to 2^32 - 1, recovered from the seeds (the one-seed map
+  %                 can be undone); [] for a stream made from seed vectors
+  %                 (Kiv_stream () among them). Read only.
+  %   NumStreams    uint64: n for the streams of Kiv_stream.create; for any
+  %                 other stream its StreamIndex, the least count that holds
+  %                 it, so that StreamIndex <= NumStreams. Read only.
+  %   NormalTransform  'BoxMuller' (read only)
   %   StreamIndex   the stream, uint64 (read only)
   %   Substream     the substream; assigning j moves to its position 0
   %                 (the way back to the start of a task's own substream)
@@ -82,7 +126,12 @@ classdef Kiv_stream < handle
   %                 where the first one was; a State whose check word does
   %                 not match (edited or damaged) is refused, and one of
   %                 version 1 (the first 10 words, from earlier releases)
-  %                 is still taken. s.State is how a stream is kept:
+  %                 is still taken. A State restores the seeds, the stream,
+  %                 the substream and the position; NumStreams and Seed
+  %                 follow from them (NumStreams becomes the StreamIndex;
+  %                 Seed the one seed whose words the seeds are, if any,
+  %                 even for seed vectors that happen to be such words, as
+  %                 Kiv_stream ()'s are). s.State is how a stream is kept:
   %                 Octave's save cannot keep the object itself (save -v7
   %                 writes its fields as a plain struct, a text save
   %                 fails, and Octave never calls saveobj or loadobj), so
@@ -105,7 +154,8 @@ classdef Kiv_stream < handle
   % Kiv_stream:nargin, :size, :class, :range, :seed, :degenerateSeed,
   % :streamIndex, :substream, :position, :state, :outOfMemory, :device,
   % :setting (a malformed CPU_CUDA_* setting), :concatenation, :readOnly
-  % (an assignment to a property other than Substream, Position, State).
+  % (an assignment to a property other than Substream, Position, State),
+  % :type, :normalTransform, :nargout.
   %
   % In Octave, clear functions and clear all also clear the class: a stream
   % made before may then no longer draw or be assigned to (Octave's own
