@@ -15,7 +15,8 @@ classdef Kiv_stream < handle
   %   p = randperm (s, n), randperm (s, n, k)   a random permutation
   %   reset (s)            back to position 0 of substream 1
   %   reset (s, seed)      the same, seeded anew from one seed
-  %   s, disp (s)          the seeds, stream, substream and position
+  %   s, disp (s)          the Seed, seeds, stream, NumStreams, substream
+  %                        and position
   %
   % help Kiv_stream.rand (and .randn, .randi, .randperm) tells more of each.
   %
@@ -251,11 +252,18 @@ classdef Kiv_stream < handle
     end
 
     function disp (s)
-      % disp  The stream's seeds, stream index, substream and position.
+      % disp  The stream's seeds, stream index, substream and position,
+      % with its Seed and NumStreams.
       fprintf ('  MRG32k3a random stream (Kiv_stream)\n');
+      if (isempty (s.Seed))
+        fprintf ('           Seed: []\n');
+      else
+        fprintf ('           Seed: %d\n', s.Seed);
+      end
       fprintf ('          Seed1: [%d %d %d]\n', s.Seed1);
       fprintf ('          Seed2: [%d %d %d]\n', s.Seed2);
       fprintf ('    StreamIndex: %u\n', s.StreamIndex);
+      fprintf ('     NumStreams: %u\n', s.NumStreams);
       fprintf ('      Substream: %d\n', s.Substream);
       fprintf ('       Position: %u\n', s.Position);
     end
