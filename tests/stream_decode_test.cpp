@@ -9,35 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "front_support.h"
-#include "kiv_stream_args.h"
+#include "stream_support.h"
 
 namespace {
 
 using c = kiv_front_class;
 constexpr std::uint64_t two_to_63 = std::uint64_t{1} << 63;
 constexpr std::uint64_t last = ~std::uint64_t{0};
-
-argument u64(std::vector<std::uint64_t> elements) { return numeric(c::uint64_class, std::move(elements)); }
-
-kiv_stream_decoded decode(const std::vector<argument>& arguments, int outputs = 2) {
-  std::vector<kiv_front_value> values;
-  for (const argument& a : arguments) values.push_back(a.value);
-  return kiv_stream_decode(static_cast<int>(values.size()), outputs, values.data());
-}
-
-// The words and the place of a stream, as the class keeps them.
-std::vector<std::uint64_t> words_of(const kiv_stream& stream) {
-  std::vector<std::uint64_t> words(kiv_stream_stream_words);
-  kiv_stream_to_stream_words(stream, reinterpret_cast<unsigned long long*>(words.data()));
-  return words;
-}
-
-std::vector<std::uint64_t> place_of(const kiv_stream& stream) {
-  std::vector<std::uint64_t> place(kiv_stream_place_words);
-  kiv_stream_to_place_words(stream, reinterpret_cast<unsigned long long*>(place.data()));
-  return place;
-}
 
 std::vector<std::uint64_t> created() {
   const kiv_stream_decoded decoded =
