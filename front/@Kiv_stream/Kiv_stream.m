@@ -38,10 +38,11 @@ classdef Kiv_stream < handle
   %           'StreamIndices', k, 'Seed', x, 'NormalTransform', 'BoxMuller')
   %       streams k (default 1:n) of the seed's family: stream k is
   %       Kiv_stream ('mrg32k3a', 'Seed', x, 'StreamIndex', k), whatever n
-  %       is, and reads NumStreams n. With several outputs, the first of
-  %       them (more outputs than streams are refused), as in parfor or
-  %       spmd: s = Kiv_stream.create ('mrg32k3a', 'NumStreams', n,
-  %       'StreamIndices', i). StreamIndices outside 1 to n are refused.
+  %       is, and reads NumStreams n. m outputs take the first m of the
+  %       streams (more outputs than streams are refused); one output the
+  %       first, as in parfor or spmd: s = Kiv_stream.create ('mrg32k3a',
+  %       'NumStreams', n, 'StreamIndices', i). StreamIndices outside 1 to
+  %       n are refused.
   %   c = Kiv_stream.create (..., 'CellOutput', true)
   %       all of them in one 1-by-numel(k) cell (with one output only):
   %       streams form no arrays here, so cells hold several.
