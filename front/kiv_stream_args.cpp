@@ -660,6 +660,10 @@ bool decode_create(int inputs, const kiv_front_value* args, kiv_stream_decoded& 
   return true;
 }
 
+std::string counted_text(unsigned long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 const char* const family_options[] = {"NumStreams", "StreamIndices", "Seed", "NormalTransform", "CellOutput"};
 const char family_expected[] =
     "'NumStreams', n, 'StreamIndices', k, 'Seed', x, 'NormalTransform', 'BoxMuller' or 'CellOutput', tf";
@@ -724,8 +728,8 @@ bool decode_family(int inputs, const kiv_front_value* args, kiv_stream_decoded& 
     return false;
   }
   if (made > count) {
-    decoded = refuse("nargout", "create makes " + std::to_string(count) + " streams here, " + std::to_string(made) +
-                                    " outputs were requested");
+    decoded = refuse("nargout", "create makes " + counted_text(count, "stream", "streams") + " here, " +
+                                    counted_text(made, "output was", "outputs were") + " requested");
     return false;
   }
   if (made > std::numeric_limits<std::size_t>::max() / sizeof(kiv_stream)) {
