@@ -37,12 +37,17 @@ mxClassID class_id(kiv_front_class value_class) {
 }
 
 // The result, not zeroed: every element is written. mxCreate* does not
-// return when there is no room; the class's .m method turns the host's
-// error into Kiv_stream:outOfMemory.
+// return when there is no room: it throws in Octave, which is taken here as
+// no room, and ends the call in MATLAB, where the class's .m method turns
+// the host's error into Kiv_stream:outOfMemory.
 void* allocate(void* context, const kiv_stream_draw& draw) {
   std::vector<mwSize> dims(draw.dims.begin(), draw.dims.end());
   auto& result = *static_cast<mxArray**>(context);
-  result = mxCreateUninitNumericArray(dims.size(), dims.data(), class_id(draw.result_class), mxREAL);
+  try {
+    result = mxCreateUninitNumericArray(dims.size(), dims.data(), class_id(draw.result_class), mxREAL);
+  } catch (...) {
+    return nullptr;  // refused by the runner
+  }
   return mxGetData(result);
 }
 
@@ -58,10 +63,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     values[i] = kiv_mex_describe(nrhs, prhs, k, scalars[i], &texts[i]);
   }
   mxArray* result = nullptr;
+  kiv_front_interrupt interrupt(kiv_mex_ask_interrupt);
   const kiv_stream_outcome outcome =
-      kiv_stream_run(kiv_stream_decode(nrhs, nlhs, values.data()), {nullptr, &allocate, &result});
+      kiv_stream_run(kiv_stream_decode(nrhs, nlhs, values.data()), {nullptr, &allocate, &result}, interrupt.stop());
   if (outcome.refusal.mnemonic != nullptr) {
     if (result != nullptr) mxDestroyArray(result);
+    interrupt.rethrow();  // Octave's interrupt: nothing is returned, so the stream stays
     kiv_mex_raise(function, outcome.refusal);
     return;
   }
