@@ -36,6 +36,11 @@ methods_found = dir (fullfile (compiled, "@Kiv_stream", "*.oct"));
 assert (sort ({methods_found.name}), {"rand.oct", "randi.oct", "randn.oct", "randperm.oct"});
 assert (! isempty (strfind (evalc ("help Kiv_stream.randi"), "Uniform random integers of a Kiv_stream")));
 assert (numel (unique (randperm (s, 20, 5))), 5);
+% The sampling methods, written over the draws, with their private functions.
+assert (numel (unique (randsample (s, 20, 5))), 5);
+[y, idx] = datasample (s, 11:20, 3, "Weights", 1:10);
+assert (y, 10 + idx');
+assert (! isempty (strfind (evalc ("help Kiv_stream.datasample"), "A random sample of data from a Kiv_stream")));
 % A stream lives on across pkg unload and pkg load, its State readable.
 state = s.State;
 pkg unload kiv_gpu_rng

@@ -18,7 +18,7 @@ function idx = sample_indices (s, caller, n, k, replace, w)
   elseif (~replace && k > n)
     error ('Kiv_stream:sampleSize', '%s: cannot take k = %d values without replacement from %d', caller, k, n);
   elseif (n == 0 && k > 0)
-    error ('Kiv_stream:sampleSize', '%s: cannot take k = %d values from none', caller, k);
+    error ('Kiv_stream:sampleSize', '%s: k = %d, but there is nothing to sample from (n = 0)', caller, k);
   end
 
   if (k == 0)
