@@ -299,32 +299,30 @@ for c = 1:rows (refusals)
 endfor
 assert (sort (datasample (copy_of (s), 1:5, 2, "Replace", false, "Weights", [1 0 1 0 0])), [1 3]);   # k at the count of positive weights
 
-# A stream after the first input is refused too, as for the draws.
-for c = {@randsample, {3, s, 2}, "randsample"; @datasample, {1:3, 2, s}, "datasample"}'
-  [f, inputs, name] = c{:};
+# A stream after the first input is refused too, as for the draws; and a
+# draw that runs out of positions is refused whole, by the draw itself.
+function err = refused_by_the_stream (s, f, inputs, identifier)
+  % f (inputs...) raises an error under identifier, and s is as it was.
   before = s.State;
   try
     f (inputs{:});
     error ("accepted");
   catch err
-    assert (err.identifier, "Kiv_stream:nargin");
-    assert (regexp (err.message, ["the stream must be the first input: " name " \\(s, \\.\\.\\.\\)$"], "once") > 0);
+    assert (err.identifier, identifier);
   end_try_catch
   assert (s.State, before);
-endfor
+endfunction
 
-# A draw that runs out of positions is refused whole, by the draw itself.
-s.Position = intmax ("uint64") - 2;
-before = s.State;
-for c = {{5, 4}, {5, 4, true}, {5, 4, true, ones(1, 5)}}
-  try
-    randsample (s, c{1}{:});
-    error ("accepted");
-  catch err
-    assert (err.identifier, "Kiv_stream:position");
-  end_try_catch
-  assert (s.State, before);
+for c = {@randsample, {3, s, 2}, "randsample"; @datasample, {1:3, 2, s}, "datasample"}'
+  [f, inputs, name] = c{:};
+  err = refused_by_the_stream (s, f, inputs, "Kiv_stream:nargin");
+  assert (regexp (err.message, ["the stream must be the first input: " name " \\(s, \\.\\.\\.\\)$"], "once") > 0);
 endfor
+s.Position = intmax ("uint64") - 2;
+for inputs = {{s, 5, 4}, {s, 5, 4, true}, {s, 5, 4, true, ones(1, 5)}}
+  refused_by_the_stream (s, @randsample, inputs{1}, "Kiv_stream:position");
+endfor
+refused_by_the_stream (s, @datasample, {s, 1:5, 3, "Replace", false, "Weights", 1:5}, "Kiv_stream:position");
 
 ## Frequencies against the weights: chi-square, each with a fixed seed; a
 ## rule that moves any value's chance by a few in a thousand fails, and a
