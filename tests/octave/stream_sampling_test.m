@@ -136,6 +136,14 @@ for c = 1:rows (cases)
 endfor
 assert (randsample (Kiv_stream (), 1, 5, true), ones (5, 1));
 assert (randsample (Kiv_stream (), 2, 100, true, [0 4.9406564584124654e-324]), 2 * ones (100, 1));
+# One value at a time (k = 1, and datasample without replacement), where
+# u * c(end) rounds to 0 for u below 1/2: still never a zero weight.
+tiny = [0 4.9406564584124654e-324];
+assert (any (arrayfun (@(seed) rand (Kiv_stream (seed)), 1:8) < 0.5));   # the fixture holds
+for seed = 1:8
+  assert (randsample (Kiv_stream (seed), 2, 1, true, tiny), 2);
+  assert (datasample (Kiv_stream (seed), 1:3, 2, "Replace", false, "Weights", [tiny 1]), [3 2]);
+endfor
 # A row of k weights of 0 but one: always that one, wherever it is.
 for at = [1 4 7]
   w = zeros (1, 7);
@@ -161,6 +169,11 @@ for c = {u * 2^10, 1; u * 2^10 - eps(u * 2^10), 2}'
   assert (randsample (t, 2, 1, true, w), taken);
   assert (t.Position, s.Position + 1);
   assert (datasample (copy_of (s), [5 6], 1, "Weights", w), 4 + taken);
+  # Among others (drawn together, not one by one), and without replacement.
+  expected = weighted_rule (w, rand (copy_of (s), 3, 1));
+  assert (expected(1), taken);
+  assert (randsample (copy_of (s), 2, 3, true, w), expected);
+  assert (datasample (copy_of (s), [5; 6], 2, "Weights", w, "Replace", false), 4 + [taken; 3 - taken]);
 endfor
 
 ## datasample: each form, along the default dimension (the first whose
