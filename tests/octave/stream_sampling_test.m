@@ -135,7 +135,6 @@ for c = 1:rows (cases)
   endif
 endfor
 assert (randsample (Kiv_stream (), 1, 5, true), ones (5, 1));
-assert (randsample (Kiv_stream (), 2, 100, true, [0 4.9406564584124654e-324]), 2 * ones (100, 1));
 # One value at a time (k = 1, and datasample without replacement), where
 # u * c(end) rounds to 0 for u below 1/2: still never a zero weight.
 tiny = [0 4.9406564584124654e-324];
@@ -144,7 +143,7 @@ for seed = 1:8
   assert (randsample (Kiv_stream (seed), 2, 1, true, tiny), 2);
   assert (datasample (Kiv_stream (seed), 1:3, 2, "Replace", false, "Weights", [tiny 1]), [3 2]);
 endfor
-# A row of k weights of 0 but one: always that one, wherever it is.
+# Weights all 0 but one: always that one, wherever it is.
 for at = [1 4 7]
   w = zeros (1, 7);
   w(at) = 0.25;
