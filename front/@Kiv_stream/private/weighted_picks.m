@@ -8,17 +8,19 @@ function picks = weighted_picks (w, u)
     picks = find (w > 0 & c >= u * c(end), 1);
     return;
   end
-  % For many u at once, without a search for each: count, for each
-  % v = u * c(end), the sums c of positive weights below it, with v and
-  % those sums sorted together, v first where they are equal (sort keeps
-  % the order of equal elements) so that an equal sum is not counted.
+  % For many u at once, the same search as a bisection of all of them
+  % together over the sums of the positive weights, which never fall: the first
+  % sum >= v lies in [low, high], and the last sum, c(end), is >= every v.
   positive = find (w > 0);
   sums = c(positive);
   v = u(:) * c(end);
-  [~, order] = sort ([v; sums]);
-  sums_so_far = cumsum (order > numel (v));
-  at_v = order <= numel (v);
-  below = zeros (numel (v), 1);
-  below(order(at_v)) = sums_so_far(at_v);
-  picks = positive(below + 1);
+  low = ones (numel (v), 1);
+  high = numel (sums) * ones (numel (v), 1);
+  while (any (low < high))
+    middle = floor ((low + high) / 2);
+    at_or_below = sums(middle) >= v;   % then the first such sum is at middle or below
+    high(at_or_below) = middle(at_or_below);
+    low(~at_or_below) = middle(~at_or_below) + 1;
+  end
+  picks = positive(low);
 end
