@@ -100,6 +100,7 @@ cases = {  % inputs after s, n, expected size
   {11:20, 30, true},                         10, [1 30];
   {10, 20, true, []},                        10, [20 1];
   {6, 1000, true, [1 2 3 0 4 5]},            6, [1000 1];
+  {300, 200, true, mod((1:300) * 7, 13)},    300, [200 1];   % a deeper search, zeros among the weights
   {(1:6) * 10, 50, true, [0 0 1 0 2 0]},     6, [1 50];
   {[3; 1; 4], 20, true, single([0.5 0.25 0.25])}, 3, [20 1];
   {4, 30, true, logical([1 0 1 1])},         4, [30 1];
