@@ -16,6 +16,11 @@
 
 #include <stddef.h>
 
+/* This header's version; kiv_engine_version () gives the library's. */
+#define KIV_ENGINE_VERSION_MAJOR 1
+#define KIV_ENGINE_VERSION_MINOR 0
+#define KIV_ENGINE_VERSION_PATCH 0
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -5,7 +5,7 @@
 # native methods in place.
 # Run with cmake -P and -DROOT=<source tree> -DGENERATED=<folder of the
 # generated function sources> -DSTAGE=<scratch folder> -DTARBALL=<output>
-# -DVERSION=<version> -DFUNCTIONS=<names>.
+# -DVERSION=<version> -DFUNCTIONS=<names> -DENGINE_SONAME=<the engine's SONAME>.
 set(package ${STAGE}/kiv_gpu_rng-${VERSION})
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${package}/src)
@@ -32,6 +32,7 @@ string(REPLACE ";" " " KIV_PACKAGE_METHODS "${KIV_STREAM_METHODS}")
 string(REPLACE ";" "\n " KIV_PACKAGE_INDEX " Kiv_stream;${FUNCTIONS}")
 string(TIMESTAMP KIV_PACKAGE_DATE "%Y-%m-%d" UTC)
 set(PROJECT_VERSION ${VERSION})
+set(KIV_ENGINE_SONAME ${ENGINE_SONAME})
 configure_file(${ROOT}/octave/package/configure ${package}/src/configure @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 configure_file(${ROOT}/octave/package/DESCRIPTION.in ${package}/DESCRIPTION @ONLY)

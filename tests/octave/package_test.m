@@ -1,9 +1,9 @@
 % Installs the Octave package into a temporary prefix, loads it, calls all
 % four functions and the stream class from the installed copy, unloads and
 % uninstalls it.
-% Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder>
+% Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder> <engine SONAME>
 args = argv ();
-[tarball, prefix] = args{1:2};
+[tarball, prefix, soname] = args{1:3};
 functions = {"Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single", ...
              "Kiv_stream", "Kiv_stream_native"};
 classes = {"double", "double", "single", "single"};
@@ -26,6 +26,13 @@ endfor
 Y = Kiv_uniform_double (128, 128, [12345 12345 12345], [12345 12345 12345], 0);
 assert (Y(1), 545508589 * hex2num ("3DF000000D10000B"));  # the published first output
 assert (strncmp (which ("Kiv_stream_native"), prefix, numel (prefix)));
+% One engine per process: the package's engine has the CMake build's SONAME,
+% which its modules record, and it is installed under that name.
+[status, dynamic] = system (["readelf -d '" which("Kiv_uniform_double") "'"]);
+assert (status == 0 && ! isempty (strfind (dynamic, ["(NEEDED)             Shared library: [" soname "]"])), dynamic);
+engine = fullfile (fileparts (which ("Kiv_uniform_double")), soname);
+[status, dynamic] = system (["readelf -d '" engine "'"]);
+assert (status == 0 && ! isempty (strfind (dynamic, ["(SONAME)             Library soname: [" soname "]"])), dynamic);
 s = Kiv_stream ();
 assert (rand (s, 1, 3), Y(1:3));   # the first positions, in order
 assert (size (randn (s, 1000, 1000)), [1000 1000]);
