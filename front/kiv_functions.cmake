@@ -32,7 +32,7 @@ function(kiv_function_source entry template output)
 endfunction()
 
 # The help text of one function, from the shared help source; MEX after
-# `out` gives the MEX file's (no Ctrl-C during a call).
+# `out` gives the MEX file's (MATLAB hears no Ctrl-C during a call).
 function(kiv_help_text name distribution type out)
   if(type STREQUAL "double")
     set(KIV_CLASS double)
@@ -53,7 +53,7 @@ function(kiv_help_text name distribution type out)
     set(KIV_PIECES_ON_GPU "")
   endif()
   if("MEX" IN_LIST ARGN)
-    string(APPEND KIV_WHERE "\nA call runs to its end before Ctrl-C stops it.")
+    string(APPEND KIV_WHERE "\nIn MATLAB a call runs to its end before Ctrl-C stops it.")
   else()
     string(APPEND KIV_WHERE "\nCtrl-C stops a long call.")
   endif()

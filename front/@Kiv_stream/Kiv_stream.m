@@ -81,8 +81,8 @@ classdef Kiv_stream < handle
   %                   load state.mat; t = Kiv_stream (); t.State = state;
   %
   % A refused call (bad input, no memory, a device failure) leaves the
-  % stream as it was, and so does Ctrl-C during a long draw in Octave (in
-  % MATLAB a draw runs to its end first). Errors:
+  % stream as it was, and so does Ctrl-C during a draw with the native
+  % Octave functions (a MEX draw, in MATLAB, runs to its end first). Errors:
   % Kiv_stream:nargin, :size, :class, :range, :seed, :degenerateSeed,
   % :streamIndex, :substream, :position, :state, :outOfMemory, :device,
   % :setting (a malformed CPU_CUDA_* setting).

@@ -1,9 +1,9 @@
 % Installs the Octave package into a temporary prefix, loads it, calls all
 % four functions and the stream class from the installed copy, unloads and
 % uninstalls it.
-% Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder> <engine SONAME>
+% Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder>
 args = argv ();
-[tarball, prefix, soname] = args{1:3};
+[tarball, prefix] = args{1:2};
 functions = {"Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single", ...
              "Kiv_stream", "Kiv_stream_native"};
 classes = {"double", "double", "single", "single"};
@@ -26,9 +26,11 @@ endfor
 Y = Kiv_uniform_double (128, 128, [12345 12345 12345], [12345 12345 12345], 0);
 assert (Y(1), 545508589 * hex2num ("3DF000000D10000B"));  # the published first output
 assert (strncmp (which ("Kiv_stream_native"), prefix, numel (prefix)));
-% The report names the package's version and the engine beside the functions.
+% The report names the package's version and the engine beside the functions,
+% whose SONAME changes with the major version alone.
 info = kiv_gpu_rng_info ();
 assert (info.package, pkg ("describe", "kiv_gpu_rng"){1}.version);
+soname = ["libkiv_gpu_rng_engine.so." strtok(info.package, ".")];
 assert (info.engine_file, fullfile (fileparts (which ("Kiv_uniform_double")), soname));
 % One engine per process: the package's engine has the CMake build's SONAME,
 % which its modules record, and it is installed under that name.
