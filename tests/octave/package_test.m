@@ -26,6 +26,19 @@ endfor
 Y = Kiv_uniform_double (128, 128, [12345 12345 12345], [12345 12345 12345], 0);
 assert (Y(1), 545508589 * hex2num ("3DF000000D10000B"));  # the published first output
 assert (strncmp (which ("Kiv_stream_native"), prefix, numel (prefix)));
+% The report names the package's version and the engine beside the functions,
+% whose SONAME changes with the major version alone.
+info = kiv_gpu_rng_info ();
+assert (info.package, pkg ("describe", "kiv_gpu_rng"){1}.version);
+soname = ["libkiv_gpu_rng_engine.so." strtok(info.package, ".")];
+assert (info.engine_file, fullfile (fileparts (which ("Kiv_uniform_double")), soname));
+% One engine per process: the package's engine has the CMake build's SONAME,
+% which its modules record, and it is installed under that name.
+[status, dynamic] = system (["readelf -d '" which("Kiv_uniform_double") "'"]);
+assert (status == 0 && ! isempty (strfind (dynamic, ["(NEEDED)             Shared library: [" soname "]"])), dynamic);
+engine = fullfile (fileparts (which ("Kiv_uniform_double")), soname);
+[status, dynamic] = system (["readelf -d '" engine "'"]);
+assert (status == 0 && ! isempty (strfind (dynamic, ["(SONAME)             Library soname: [" soname "]"])), dynamic);
 s = Kiv_stream ();
 assert (rand (s, 1, 3), Y(1:3));   # the first positions, in order
 assert (size (randn (s, 1000, 1000)), [1000 1000]);
@@ -36,6 +49,11 @@ methods_found = dir (fullfile (compiled, "@Kiv_stream", "*.oct"));
 assert (sort ({methods_found.name}), {"rand.oct", "randi.oct", "randn.oct", "randperm.oct"});
 assert (! isempty (strfind (evalc ("help Kiv_stream.randi"), "Uniform random integers of a Kiv_stream")));
 assert (numel (unique (randperm (s, 20, 5))), 5);
+% The sampling methods, written over the draws, with their private functions.
+assert (numel (unique (randsample (s, 20, 5))), 5);
+[y, idx] = datasample (s, 11:20, 3, "Weights", 1:10);
+assert (y, 10 + idx');
+assert (! isempty (strfind (evalc ("help Kiv_stream.datasample"), "A random sample of data from a Kiv_stream")));
 % A stream lives on across pkg unload and pkg load, its State readable.
 state = s.State;
 pkg unload kiv_gpu_rng
@@ -54,7 +72,10 @@ info = pkg ("list", "kiv_gpu_rng");
 version = info{1}.version;
 assert (! isempty (strfind (get_help_text ("Kiv_uniform_double"), ["kiv_gpu_rng " version ","])));
 cited = evalc ("citation kiv_gpu_rng");
-assert (! isempty (strfind (cited, ["Version " version "."])), cited);
+% The year is the release's (DESCRIPTION's Date, from CITATION.cff), not the build's.
+year = info{1}.date(1:4);
+assert (! isempty (strfind (cited, ["Version " version ", " year "."])), cited);
+assert (! isempty (strfind (cited, ["year = {" year "}"])), cited);
 assert (! isempty (strfind (cited, "47(1), 159-164")), cited);
 assert (! isempty (strfind (cited, "50(6), 1073-1075")), cited);
 news_text = evalc ("news kiv_gpu_rng");
