@@ -81,6 +81,7 @@ void kiv_stream_to_state(const kiv_stream& stream, unsigned long long* words);  
 void kiv_stream_to_stream_words(const kiv_stream& stream, unsigned long long* words);  // kiv_stream_stream_words
 void kiv_stream_to_place_words(const kiv_stream& stream, unsigned long long* words);   // kiv_stream_place_words
 // The words and places of `count` streams as the rows of two column-major
-// matrices, count-by-kiv_stream_stream_words and count-by-kiv_stream_place_words.
+// matrices, count-by-kiv_stream_stream_words and count-by-kiv_stream_place_words
+// (one matrix when `places` follows `words`).
 void kiv_stream_to_rows(const kiv_stream* streams, std::size_t count, unsigned long long* words,
                         unsigned long long* places);

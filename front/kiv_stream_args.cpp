@@ -753,6 +753,10 @@ bool decode_family(int inputs, const kiv_front_value* args, kiv_stream_decoded& 
   kiv_stream_start(family);
   decoded.stream = decoded.streams.empty() ? family : decoded.streams.front();
   decoded.cell_output = cell;
+  // The host's buffer: a uint64 row of words and place for each stream.
+  decoded.draw.dims = {made, kiv_stream_stream_words + kiv_stream_place_words};
+  decoded.draw.count = static_cast<std::size_t>(made) * (kiv_stream_stream_words + kiv_stream_place_words);
+  decoded.draw.result_class = kiv_front_class::uint64_class;
   return true;
 }
 
@@ -776,9 +780,10 @@ kiv_stream_decoded kiv_stream_decode(int inputs, int outputs, const kiv_front_va
     return refuse("nargin", "the stream must be the first input: " + method + " (s, ...)");
   }
   const bool draws = operation == o::rand || operation == o::randn || operation == o::randi || operation == o::randperm;
-  const int most_outputs = operation == o::streams                                                 ? 3
-                           : draws || operation == o::create || operation == o::state || operation == o::reseed ? 2
-                                                                                                               : 1;
+  const int most_outputs =
+      draws || operation == o::create || operation == o::streams || operation == o::state || operation == o::reseed
+          ? 2
+          : 1;
   if (outputs > most_outputs) {
     return refuse("nargout", "returns at most " + std::to_string(most_outputs) + " outputs, " +
                                  std::to_string(outputs) + " were requested");

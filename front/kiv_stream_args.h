@@ -1,9 +1,9 @@
 // The arguments of the stream objects' native function, decoded once for
 // every front. The class Kiv_stream calls it as
 //   [words, place] = f ("create", args...)   the constructor's own inputs
-//   [words, places, cell] = f ("streams", nargout, args...)   Kiv_stream.create:
-//       a row of words and of place for each stream made, and whether they
-//       go out in one cell
+//   [rows, cell] = f ("streams", nargout, args...)   Kiv_stream.create: a
+//       uint64 row of words and place for each stream made (the draw's
+//       result, filled by the runner), and whether they go out in one cell
 //   [words, place] = f ("reseed", words, place, seed)   reset (s, seed)
 //   [words, place] = f ("state", state)      a State row of any stream
 //   state = f ("get_state", words, place)    the stream's State row
@@ -58,7 +58,8 @@ struct kiv_stream_decoded {
   kiv_stream_operation operation = kiv_stream_operation::create;
   kiv_stream stream;  // after the operation, for all but the draws
   kiv_stream_draw draw;
-  // "streams": the streams made, in order, and whether in one cell.
+  // "streams": the streams made, in order, and whether in one cell; `draw`
+  // is then the uint64 matrix of their rows (kiv_stream_to_rows).
   std::vector<kiv_stream> streams;
   bool cell_output = false;
 };

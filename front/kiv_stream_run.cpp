@@ -7,9 +7,12 @@
 
 namespace {
 
-bool is_draw(kiv_stream_operation operation) {
+// The operations whose result goes to the host's buffer: the draws, and
+// Kiv_stream.create's streams as rows of words and places.
+bool fills_buffer(kiv_stream_operation operation) {
   using o = kiv_stream_operation;
-  return operation == o::rand || operation == o::randn || operation == o::randi || operation == o::randperm;
+  return operation == o::rand || operation == o::randn || operation == o::randi || operation == o::randperm ||
+         operation == o::streams;
 }
 
 std::size_t element_bytes(const kiv_stream_decoded& decoded) {
@@ -85,12 +88,23 @@ kiv_stream_outcome kiv_stream_run(const kiv_stream_decoded& decoded, const kiv_s
     return outcome;
   }
   kiv_stream stream = decoded.stream;
-  if (is_draw(decoded.operation)) {
+  if (fills_buffer(decoded.operation)) {
     const std::size_t count = decoded.draw.count;
     void* result = buffer.allocate != nullptr ? buffer.allocate(buffer.context, decoded.draw) : buffer.data;
     if (result == nullptr && count != 0) {
       outcome.refusal = {"outOfMemory",
                          kiv_front_out_of_memory_message(count * element_bytes(decoded), "for the result")};
+      return outcome;
+    }
+    if (decoded.operation == o::streams) {  // nothing drawn: the streams' rows, then whether in one cell
+      const std::size_t made = decoded.streams.size();
+      auto* words = static_cast<unsigned long long*>(result);
+      kiv_stream_to_rows(decoded.streams.data(), made, words, words + made * kiv_stream_stream_words);
+      outcome.drawn = true;
+      outcome.result = result;
+      kiv_stream_row& cell = outcome.row[outcome.rows++];
+      cell.count = 1;
+      cell.words[0] = decoded.cell_output ? 1 : 0;
       return outcome;
     }
     unsigned long long consumed = 0;

@@ -30,7 +30,7 @@ struct kiv_stream_row {
 
 // The operation's outputs in the order of the native function's
 // (kiv_stream_args.h): a draw's result first when `drawn` (in the buffer, at
-// `result`), then `rows` rows of words. A refusal (non-null mnemonic) returns
+// `result`; for "streams" the streams' rows), then `rows` rows of words. A refusal (non-null mnemonic) returns
 // no outputs: the host raises it, and its object keeps the words it had.
 struct kiv_stream_outcome {
   kiv_front_refusal refusal;

@@ -51,19 +51,6 @@ void* allocate(void* context, const kiv_stream_draw& draw) {
   return mxGetData(result);
 }
 
-// Kiv_stream.create's streams: their words and places as rows, and whether
-// they go out in one cell.
-void streams_rows(const kiv_stream_decoded& decoded, int nlhs, mxArray* plhs[]) {
-  const std::size_t count = decoded.streams.size();
-  plhs[0] = mxCreateNumericMatrix(count, kiv_stream_stream_words, mxUINT64_CLASS, mxREAL);
-  mxArray* places = mxCreateNumericMatrix(count, kiv_stream_place_words, mxUINT64_CLASS, mxREAL);
-  kiv_stream_to_rows(decoded.streams.data(), count, static_cast<unsigned long long*>(mxGetData(plhs[0])),
-                     static_cast<unsigned long long*>(mxGetData(places)));
-  if (nlhs > 1) plhs[1] = places;
-  else mxDestroyArray(places);
-  if (nlhs > 2) plhs[2] = mxCreateLogicalScalar(decoded.cell_output);
-}
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -75,14 +62,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t i = static_cast<std::size_t>(k);
     values[i] = kiv_mex_describe(nrhs, prhs, k, scalars[i], &texts[i]);
   }
-  const kiv_stream_decoded decoded = kiv_stream_decode(nrhs, nlhs, values.data());
-  if (decoded.accepted && decoded.operation == kiv_stream_operation::streams) {
-    streams_rows(decoded, nlhs, plhs);
-    return;
-  }
   mxArray* result = nullptr;
   kiv_front_interrupt interrupt(kiv_mex_ask_interrupt);
-  const kiv_stream_outcome outcome = kiv_stream_run(decoded, {nullptr, &allocate, &result}, interrupt.stop());
+  const kiv_stream_outcome outcome =
+      kiv_stream_run(kiv_stream_decode(nrhs, nlhs, values.data()), {nullptr, &allocate, &result}, interrupt.stop());
   if (outcome.refusal.mnemonic != nullptr) {
     if (result != nullptr) mxDestroyArray(result);
     interrupt.rethrow();  // Octave's interrupt: nothing is returned, so the stream stays

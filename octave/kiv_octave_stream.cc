@@ -78,18 +78,6 @@ octave_value_list run_into(const kiv_stream_decoded& decoded) {
   return outputs;
 }
 
-// Kiv_stream.create's streams: their words and places as rows, and
-// whether they go out in one cell.
-octave_value_list streams_rows(const kiv_stream_decoded& decoded) {
-  const auto count = static_cast<octave_idx_type>(decoded.streams.size());
-  uint64NDArray words(dim_vector(count, kiv_stream_stream_words));
-  uint64NDArray places(dim_vector(count, kiv_stream_place_words));
-  kiv_stream_to_rows(decoded.streams.data(), decoded.streams.size(),
-                     reinterpret_cast<unsigned long long*>(words.fortran_vec()),
-                     reinterpret_cast<unsigned long long*>(places.fortran_vec()));
-  return ovl(words, places, decoded.cell_output);
-}
-
 // An operation's name as the decoder reads text.
 kiv_front_value operation_name(const char* name) {
   kiv_front_value value;
@@ -104,7 +92,6 @@ kiv_front_value operation_name(const char* name) {
 octave_value_list run(const kiv_front_value* values, int inputs, int nargout) {
   const kiv_stream_decoded decoded = kiv_stream_decode(inputs, nargout, values);
   if (!decoded.accepted) kiv_octave_raise(function, decoded.refusal);
-  if (decoded.operation == kiv_stream_operation::streams) return streams_rows(decoded);
   using c = kiv_front_class;
   switch (decoded.draw.result_class) {
     case c::single_class: return run_into<float, FloatNDArray>(decoded);

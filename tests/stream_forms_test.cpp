@@ -183,7 +183,7 @@ TEST(StreamForms, ConstructorRefusals) {
 // Kiv_stream.create with `outputs` outputs and these inputs after the type.
 kiv_stream_decoded family(double outputs, std::vector<argument> inputs) {
   inputs.insert(inputs.begin(), {text("streams"), d(outputs), text("mrg32k3a")});
-  return decode(inputs, 3);
+  return decode(inputs, 2);
 }
 
 TEST(StreamForms, CreateMakesStreamsKOfTheSeedsFamily) {
@@ -299,10 +299,10 @@ TEST(StreamForms, CreateRefusals) {
     EXPECT_NE(decoded.refusal.message.find(k.message_part), std::string::npos) << decoded.refusal.message;
   }
   // The type comes first, as RandStream.create's does.
-  EXPECT_STREQ(decode({text("streams"), d(1)}, 3).refusal.mnemonic, "nargin");
-  EXPECT_STREQ(decode({text("streams"), d(1), text("twister")}, 3).refusal.mnemonic, "type");
-  EXPECT_STREQ(decode({text("streams"), d(1), text("NumStreams"), d(2)}, 3).refusal.mnemonic, "type");
-  EXPECT_TRUE(decode({text("streams"), d(1), text("COMBRECURSIVE")}, 3).accepted);
+  EXPECT_STREQ(decode({text("streams"), d(1)}, 2).refusal.mnemonic, "nargin");
+  EXPECT_STREQ(decode({text("streams"), d(1), text("twister")}, 2).refusal.mnemonic, "type");
+  EXPECT_STREQ(decode({text("streams"), d(1), text("NumStreams"), d(2)}, 2).refusal.mnemonic, "type");
+  EXPECT_TRUE(decode({text("streams"), d(1), text("COMBRECURSIVE")}, 2).accepted);
 }
 
 // reset (s, seed): the stream seeded anew in the same stream index and

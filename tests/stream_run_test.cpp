@@ -165,4 +165,44 @@ TEST(StreamRun, ADecoderRefusalPassesThrough) {
   EXPECT_EQ(h.allocations, 0);
 }
 
+// Kiv_stream.create's streams: one uint64 row of words and place each, in
+// the host's buffer, then a row that says whether they go in one cell; a
+// host that cannot hold them is refused as for a draw.
+TEST(StreamRun, CreatesStreamsAsRowsOfWordsAndPlace) {
+  kiv_stream_decoded decoded = accepted(o::streams, {2, kiv_stream_stream_words + kiv_stream_place_words},
+                                        c::uint64_class);
+  decoded.cell_output = true;
+  for (const std::uint64_t index : {5, 2}) {
+    kiv_stream stream = decoded.stream;
+    stream.index = index;
+    stream.count = 5;
+    stream.substream = 1;
+    kiv_stream_start(stream);
+    decoded.streams.push_back(stream);
+  }
+  std::vector<unsigned long long> rows(decoded.draw.count, 7);
+  const kiv_stream_outcome outcome = kiv_stream_run(decoded, {rows.data()});
+  ASSERT_EQ(outcome.refusal.mnemonic, nullptr) << outcome.refusal.message;
+  EXPECT_TRUE(outcome.drawn);
+  EXPECT_EQ(outcome.result, rows.data());
+  ASSERT_EQ(outcome.rows, 1);
+  EXPECT_EQ(outcome.row[0].count, 1);
+  EXPECT_EQ(outcome.row[0].words[0], 1u);
+  for (std::size_t r = 0; r < 2; ++r) {  // column-major: element (r, w) at w * 2 + r
+    unsigned long long words[kiv_stream_stream_words];
+    unsigned long long place[kiv_stream_place_words];
+    kiv_stream_to_stream_words(decoded.streams[r], words);
+    kiv_stream_to_place_words(decoded.streams[r], place);
+    for (int w = 0; w < kiv_stream_stream_words; ++w) EXPECT_EQ(rows[w * 2 + r], words[w]) << r << " " << w;
+    for (int w = 0; w < kiv_stream_place_words; ++w) {
+      EXPECT_EQ(rows[(kiv_stream_stream_words + w) * 2 + r], place[w]) << r << " " << w;
+    }
+  }
+  host h;
+  const kiv_stream_outcome refused = kiv_stream_run(decoded, {nullptr, &allocate, &h});
+  EXPECT_STREQ(refused.refusal.mnemonic, "outOfMemory");
+  EXPECT_EQ(refused.refusal.message, "cannot allocate 288 bytes for the result");
+  expect_no_outputs(refused);
+}
+
 }  // namespace

@@ -390,12 +390,12 @@ classdef Kiv_stream < handle
       %   Kiv_stream.create (..., 'Seed', x, 'NormalTransform', 'BoxMuller')
       % Stream k is Kiv_stream ('mrg32k3a', 'Seed', x, 'StreamIndex', k),
       % whatever n is; its NumStreams reads n. See help Kiv_stream.
-      [words, places, in_cell] = Kiv_stream_native ('streams', nargout, varargin{:});
-      streams = cell (1, size (words, 1));
-      for k = 1:numel (streams)
+      [rows, in_cell] = Kiv_stream_native ('streams', nargout, varargin{:});
+      streams = cell (1, size (rows, 1));
+      for k = 1:numel (streams)  % each row: the stream's words, then its place
         s = Kiv_stream ();
-        s.Words = words(k, :);
-        s.Place = places(k, :);
+        s.Words = rows(k, 1:end - 2);
+        s.Place = rows(k, end - 1:end);
         streams{k} = s;
       end
       if (in_cell)
