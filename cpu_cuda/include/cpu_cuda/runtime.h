@@ -32,11 +32,13 @@ enum cudaError_t : int {
   cudaErrorInvalidMemcpyDirection = 21,
   cudaErrorInvalidDevice = 101,
   cudaErrorNoKernelImageForDevice = 209,
+  cudaErrorOperatingSystem = 304,  // here: the system would not start a thread
   cudaErrorInvalidResourceHandle = 400,
   cudaErrorHostMemoryAlreadyRegistered = 712,
   cudaErrorIllegalAddress = 700,
   cudaErrorHostMemoryNotRegistered = 713,
   cudaErrorLaunchFailure = 719,
+  cudaErrorUnknown = 999,
 };
 
 enum cudaMemcpyKind {
