@@ -226,9 +226,13 @@ void fill_under_a_thread_limit() {
   report_fill("discrete, no stream");
   std::fprintf(stderr, "allocations %d, streams %d, last error %d\n", cpu_cuda::testing::live_allocations(),
                cpu_cuda::testing::live_streams(), static_cast<int>(cudaGetLastError()));
+  cudaStream_t stream = nullptr;
+  const cudaError_t created = cudaStreamCreate(&stream);
+  std::fprintf(stderr, "a stream: %s, last error %s, streams %d\n", cudaGetErrorString(created),
+               cudaGetErrorString(cudaGetLastError()), cpu_cuda::testing::live_streams());
   cpu_cuda::testing::set_discrete_device(false);
   report_fill("integrated");
-  std::exit(0);
+  std::_Exit(0);  // no handler at exit: the leak checker of a sanitized build would start a thread
 }
 
 // Under a limit on threads a fill runs on the threads that start: the
@@ -243,6 +247,7 @@ TEST(EngineFillFailureDeathTest, UnderAThreadLimitFillsRunOnTheThreadsThatStart)
               "discrete, the stream kept: 0 \n"
               "discrete, no stream: 3 cannot create a stream for the copy: cannot start a worker thread\n"
               "allocations 0, streams 0, last error 0\n"
+              "a stream: cannot start a worker thread, last error cannot start a worker thread, streams 0\n"
               "integrated: 0 \n$");
 }
 
