@@ -303,41 +303,37 @@ int throw_at(void* context) {
 
 // A callback that throws is a stop: the exception goes no further, and what
 // the fill held (its result mapped for the device) is let go, so that the
-// next fill into the same memory is done. The throws come before the fill,
-// between the launches of a piece (a sequence of 2000 values is a launch of
-// a block of 1024 and one of the rest), and between pieces of a direct fill.
+// next fill into the same memory is done.
+template <typename T>
+void expect_a_throw_to_be_a_stop(const char* what, const kiv_engine_plan& plan, std::size_t values, int poll) {
+  const std::vector<T> expected = fill<T>(plan, values);
+  std::vector<T> result(values);
+  kiv_engine_plan throwing = plan;
+  int polls[2] = {0, poll};
+  throwing.stop_requested = &throw_at;
+  throwing.stop_context = polls;
+  kiv_engine_status status;
+  EXPECT_EQ(kiv_engine_fill(&throwing, result.data(), &status), KIV_ENGINE_INTERRUPTED) << what;
+  EXPECT_STREQ(status.text, "the stop callback threw") << what;
+  EXPECT_EQ(polls[0], poll) << what << ": nothing is asked after the throw";
+  EXPECT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_DONE) << what << ": " << status.text;
+  EXPECT_EQ(result, expected) << what;
+  polls[0] = 0;
+  polls[1] = 0;  // never throws now
+  EXPECT_EQ(kiv_engine_fill(&throwing, result.data(), &status), KIV_ENGINE_DONE) << what << ": " << status.text;
+  EXPECT_EQ(result, expected) << what;
+}
+
+// The throws come before the fill, between the launches of a piece (a
+// sequence of 2000 values is a launch of a block of 1024 and one of the
+// rest), and between the launches of a direct fill of just over a piece.
 TEST(EngineFill, ACallbackThatThrowsIsAStopAndTheNextFillIntoTheSameMemoryIsDone) {
-  const int np = (1 << 26) / 16384 + 2;  // just over one piece of values
-  struct throw_case {
-    const char* what;
-    kiv_engine_plan plan;
-    std::size_t values;
-    int poll;
-  };
-  const throw_case cases[] = {
-      {"before the fill", sequence_plan(KIV_ENGINE_NORMAL, 3, 2000), 2000, 1},
-      {"between the launches of a piece", sequence_plan(KIV_ENGINE_NORMAL, 3, 2000), 2000, 3},
-      {"between the pieces of a direct fill", direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_DOUBLE, 3, np),
-       std::size_t{16384} * np, 2},
-  };
-  for (const throw_case& c : cases) {
-    const std::vector<double> expected = fill<double>(c.plan, c.values);
-    std::vector<double> result(c.values);
-    kiv_engine_plan throwing = c.plan;
-    int polls[2] = {0, c.poll};
-    throwing.stop_requested = &throw_at;
-    throwing.stop_context = polls;
-    kiv_engine_status status;
-    EXPECT_EQ(kiv_engine_fill(&throwing, result.data(), &status), KIV_ENGINE_INTERRUPTED) << c.what;
-    EXPECT_STREQ(status.text, "the stop callback threw") << c.what;
-    EXPECT_EQ(polls[0], c.poll) << c.what << ": nothing is asked after the throw";
-    EXPECT_EQ(kiv_engine_fill(&c.plan, result.data(), &status), KIV_ENGINE_DONE) << c.what << ": " << status.text;
-    EXPECT_EQ(result, expected) << c.what;
-    polls[0] = 0;
-    polls[1] = 0;  // never throws now
-    EXPECT_EQ(kiv_engine_fill(&throwing, result.data(), &status), KIV_ENGINE_DONE) << c.what << ": " << status.text;
-    EXPECT_EQ(result, expected) << c.what;
-  }
+  expect_a_throw_to_be_a_stop<double>("before the fill", sequence_plan(KIV_ENGINE_NORMAL, 3, 2000), 2000, 1);
+  expect_a_throw_to_be_a_stop<double>("between the launches of a piece", sequence_plan(KIV_ENGINE_NORMAL, 3, 2000),
+                                      2000, 3);
+  const int np = (1 << 26) / 16384 + 2;
+  expect_a_throw_to_be_a_stop<float>("between the launches of a direct fill",
+                                     direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT, 3, np), std::size_t{16384} * np, 2);
 }
 
 // Fills from several host threads at once never mix their start states.
