@@ -333,7 +333,8 @@ TEST(EngineFill, ACallbackThatThrowsIsAStopAndTheNextFillIntoTheSameMemoryIsDone
                                       2000, 3);
   const int np = (1 << 26) / 16384 + 2;
   expect_a_throw_to_be_a_stop<float>("between the launches of a direct fill",
-                                     direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT, 3, np), std::size_t{16384} * np, 2);
+                                     direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT, 3, np),
+                                     std::size_t{16384} * np, 2);
 }
 
 // Fills from several host threads at once never mix their start states.

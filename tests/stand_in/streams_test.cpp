@@ -152,7 +152,8 @@ TEST_F(HeldWork, EveryCallOnTheDefaultStreamOrdersItselfAfterTheBlockingStreams)
     cudaError_t (*run)(std::uint8_t* scratch, cudaEvent_t event);
   };
   const call calls[] = {
-      {"cudaMemcpy", false, [](std::uint8_t* d, cudaEvent_t) { return cudaMemcpy(d, &symbol, 1, cudaMemcpyHostToDevice); }},
+      {"cudaMemcpy", false,
+       [](std::uint8_t* d, cudaEvent_t) { return cudaMemcpy(d, &symbol, 1, cudaMemcpyHostToDevice); }},
       {"cudaMemcpyAsync on the default stream", false,
        [](std::uint8_t* d, cudaEvent_t) { return cudaMemcpyAsync(d, &symbol, 1, cudaMemcpyHostToDevice, nullptr); }},
       {"cudaMemset", false, [](std::uint8_t* d, cudaEvent_t) { return cudaMemset(d, 0, 1); }},
@@ -164,12 +165,15 @@ TEST_F(HeldWork, EveryCallOnTheDefaultStreamOrdersItselfAfterTheBlockingStreams)
          int copy = 0;
          return cudaMemcpyFromSymbol(&copy, symbol, sizeof copy);
        }},
-      {"a launch", false, [](std::uint8_t*, cudaEvent_t) { return cudaLaunchKernel(do_nothing, dim3(1), dim3(1), nullptr); }},
+      {"a launch", false,
+       [](std::uint8_t*, cudaEvent_t) { return cudaLaunchKernel(do_nothing, dim3(1), dim3(1), nullptr); }},
       {"a launch of lane blocks", false, [](std::uint8_t*, cudaEvent_t) {
          return cpu_cuda::launch_lane_blocks(&no_lanes, nullptr, dim3(1), dim3(64), 1, 1);
        }},
-      {"cudaEventRecord on the default stream", false, [](std::uint8_t*, cudaEvent_t e) { return cudaEventRecord(e, nullptr); }},
-      {"cudaStreamSynchronize of the default stream", false, [](std::uint8_t*, cudaEvent_t) { return cudaStreamSynchronize(nullptr); }},
+      {"cudaEventRecord on the default stream", false,
+       [](std::uint8_t*, cudaEvent_t e) { return cudaEventRecord(e, nullptr); }},
+      {"cudaStreamSynchronize of the default stream", false,
+       [](std::uint8_t*, cudaEvent_t) { return cudaStreamSynchronize(nullptr); }},
       {"cudaDeviceSynchronize", true, [](std::uint8_t*, cudaEvent_t) { return cudaDeviceSynchronize(); }},
   };
   for (const call& c : calls) {
