@@ -160,9 +160,12 @@ int throw_at_second_poll(void* context) {
 
 // On a discrete device a result larger than the kept device buffer (256 MiB)
 // gets a buffer of its own for the call; a callback that throws between the
-// launches of a direct fill gives it back, each time.
+// launches of a direct fill gives it back, each time. Launches run their last
+// 15 blocks only (some 16 MB of the buffer written before each throw), so
+// that the test takes little time under an emulator too.
 TEST(EngineFillFailure, ACallbackThatThrowsLeavesNoDeviceBufferBehind) {
   cpu_cuda::testing::set_discrete_device(true);
+  cpu_cuda::testing::run_blocks_from(240);
   const int np = (1 << 26) / 16384 + 2;  // 2^26 + 32768 floats: just over 256 MiB
   const std::size_t values = std::size_t{16384} * np;
   kiv_engine_plan plan = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT, 7, np);
@@ -182,10 +185,11 @@ TEST(EngineFillFailure, ACallbackThatThrowsLeavesNoDeviceBufferBehind) {
   for (int k = 0; k < 20; ++k) throw_once();
   const std::size_t after = resident_bytes();
   EXPECT_EQ(cpu_cuda::testing::live_allocations(), live);
-  // A buffer kept behind would add 256 MiB each time.
+  // A buffer kept behind would keep its 16 MB written each time, 300 MB in all.
   EXPECT_LT(after, before + (std::size_t{32} << 20)) << "resident " << before << " bytes, then " << after;
   plan.stop_requested = nullptr;
   EXPECT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_DONE) << status.text;
+  cpu_cuda::testing::run_blocks_from(0);
   cpu_cuda::testing::set_discrete_device(false);
   kiv_engine_release();
 }
