@@ -120,18 +120,26 @@ kiv_engine_outcome launch_failure(cudaError_t error) {
   return failure;
 }
 
-bool stop_requested(const kiv_engine_plan& plan) {
-  return plan.stop_requested != nullptr && plan.stop_requested(plan.stop_context) != 0;
+// The stop callback is the caller's code: what it throws ends the fill as a
+// stop, and goes no further.
+kiv_engine_outcome asked_to_stop(const kiv_engine_plan& plan) {
+  if (plan.stop_requested == nullptr) return {};
+  try {
+    if (plan.stop_requested(plan.stop_context) == 0) return {};
+  } catch (...) {
+    return {KIV_ENGINE_INTERRUPTED, "the stop callback threw"};
+  }
+  return {KIV_ENGINE_INTERRUPTED, "interrupted"};
 }
-
-kiv_engine_outcome interrupted() { return {KIV_ENGINE_INTERRUPTED, "interrupted"}; }
 
 // The launches of a piece, one after the other; a stop is asked between them.
 template <distribution_types D, typename T>
 kiv_engine_outcome run(const kiv_engine_plan& plan, const launch_step* steps, int count, void* device) {
   for (int k = 0; k < count; ++k) {
     const launch_step& step = steps[k];
-    if (k > 0 && stop_requested(plan)) return interrupted();
+    if (k > 0) {
+      if (kiv_engine_outcome stop = asked_to_stop(plan); stop.failed()) return stop;
+    }
     if (step.nb == 0 || step.np == 0) continue;
     unsigned int v1[3] = {plan.seed1[0], plan.seed1[1], plan.seed1[2]};
     unsigned int v2[3] = {plan.seed2[0], plan.seed2[1], plan.seed2[2]};
@@ -181,24 +189,29 @@ bool works_in_host_memory() {
 // stand-in is), `result` is mapped for it and the kernels write straight
 // into it, so its pages are first touched by the threads that fill them;
 // elsewhere through the kept device buffer and the ring.
+// The result mapped for the device until the fill leaves, however it leaves.
+struct registration {
+  void* host;
+  ~registration() {
+    cudaDeviceSynchronize();  // no launch may still write into it
+    cudaHostUnregister(host);
+    cudaGetLastError();
+  }
+};
+
 kiv_engine_outcome fill(bool in_place, std::size_t bytes, void* result, const piece& work) {
   if (!in_place) return kiv_engine_fill_and_copy(bytes, result, &run_piece, &work);
   const cudaError_t registered = cudaHostRegister(result, bytes, cudaHostRegisterMapped);
   if (registered != cudaSuccess) return kiv_engine_device_failure("cannot map the result for the device", registered);
+  const registration mapped_result{result};
   void* device = nullptr;
-  kiv_engine_outcome outcome;
   const cudaError_t mapped = cudaHostGetDevicePointer(&device, result, 0);
-  if (mapped != cudaSuccess) {
-    outcome = kiv_engine_device_failure("cannot map the result for the device", mapped);
-  } else {
-    outcome = run_piece(&work, device);
-    const cudaError_t finished = cudaDeviceSynchronize();  // the launch is asynchronous on a device
-    if (!outcome.failed() && finished != cudaSuccess) {
-      outcome = kiv_engine_device_failure("cannot generate the values", finished);
-    }
+  if (mapped != cudaSuccess) return kiv_engine_device_failure("cannot map the result for the device", mapped);
+  const kiv_engine_outcome outcome = run_piece(&work, device);
+  const cudaError_t finished = cudaDeviceSynchronize();  // the launch is asynchronous on a device
+  if (!outcome.failed() && finished != cudaSuccess) {
+    return kiv_engine_device_failure("cannot generate the values", finished);
   }
-  cudaHostUnregister(result);
-  cudaGetLastError();
   return outcome;
 }
 
@@ -211,7 +224,7 @@ kiv_engine_outcome fill_sequence(const kiv_engine_plan& plan, run_function run, 
   const std::size_t piece_limit = in_place ? in_place_piece : buffered_piece;
   const std::size_t bytes_per_value = element_bytes(plan.element);
   for (std::size_t done = 0; done < values;) {
-    if (stop_requested(plan)) return interrupted();
+    if (kiv_engine_outcome stop = asked_to_stop(plan); stop.failed()) return stop;
     const std::size_t chunk = std::min(piece_limit, values - done);
     const std::size_t units = std::clamp<std::size_t>(chunk / (block_unit * blocks_for_balance), 1, largest_block_units);
     const std::size_t block = units * block_unit;
@@ -331,12 +344,15 @@ kiv_engine_outcome fill_plan(const kiv_engine_plan& plan, void* result) {
   std::size_t values = 0;
   kiv_engine_outcome outcome = check(plan, values);
   if (outcome.failed()) return outcome;
+  if (values != 0 && result == nullptr) {
+    return bad_plan("the result is null; expected host memory for " + std::to_string(values) + " values");
+  }
 #if !KIV_PLATFORM_CUDA
   const std::string problem = cpu_cuda::setting_problem();
   if (!problem.empty()) return {KIV_ENGINE_SETTING, problem};
 #endif
   if (values == 0) return {};
-  if (stop_requested(plan)) return interrupted();
+  if (kiv_engine_outcome stop = asked_to_stop(plan); stop.failed()) return stop;
 #if !KIV_PLATFORM_CUDA
   if (filled_on_calling_thread(plan, values, result)) return {};
 #endif
@@ -362,8 +378,10 @@ int kiv_engine_fill(const kiv_engine_plan* plan, void* result, kiv_engine_status
   kiv_engine_outcome outcome;
   try {
     outcome = plan == nullptr ? bad_plan("there is no plan") : fill_plan(*plan, result);
-  } catch (...) {  // nothing crosses the C interface; a std::string could not grow
+  } catch (const std::bad_alloc&) {  // nothing crosses the C interface
     outcome = {KIV_ENGINE_OUT_OF_MEMORY, "the engine ran out of host memory"};
+  } catch (...) {
+    outcome = {KIV_ENGINE_DEVICE, "the engine failed unexpectedly"};
   }
   // What is kept goes with any failure of the device or of memory, as the
   // fronts promise; refusals of the plan or settings, and stops, keep it.

@@ -8,9 +8,10 @@
  * runs under the engine's lock, so fills from several host threads run one
  * after the other and never mix their start states.
  *
- * A fill returns a status and never ends the process: a failing runtime call,
- * a malformed setting or an interrupt is reported with the runtime's text,
- * and what the fill took is released. */
+ * A fill returns a status and never ends the process nor throws: a failing
+ * runtime call, a malformed setting or an interrupt is reported with the
+ * runtime's text, and what the fill took is released, so that the next fill
+ * into the same memory works. */
 #ifndef KIV_ENGINE_H
 #define KIV_ENGINE_H
 
@@ -52,10 +53,13 @@ enum kiv_engine_element { KIV_ENGINE_FLOAT = 0, KIV_ENGINE_DOUBLE = 1, KIV_ENGIN
 enum kiv_engine_code {
   KIV_ENGINE_DONE = 0,
   KIV_ENGINE_BAD_PLAN = 1,      /* the plan asks for what the engine cannot do */
-  KIV_ENGINE_OUT_OF_MEMORY = 2, /* no room on the device or in page-locked memory */
-  KIV_ENGINE_DEVICE = 3,        /* the device or its runtime failed */
+  KIV_ENGINE_OUT_OF_MEMORY = 2, /* no room on the device, in page-locked or in host memory */
+  KIV_ENGINE_DEVICE = 3,        /* the device or its runtime failed; on the CPU build, also
+                                   when no thread can start for the work ("cannot start a
+                                   worker thread") */
   KIV_ENGINE_SETTING = 4,       /* a setting of the environment is malformed */
-  KIV_ENGINE_INTERRUPTED = 5    /* stop_requested answered non-zero */
+  KIV_ENGINE_INTERRUPTED = 5    /* stop_requested answered non-zero ("interrupted") or threw
+                                   ("the stop callback threw") */
 };
 
 struct kiv_engine_plan {
@@ -71,7 +75,8 @@ struct kiv_engine_plan {
   int nb, nt, np;   /* the direct layout's shape */
   unsigned long long count; /* the sequence layout's values: offset + count - 1 at most 2^64 - 1 */
   /* Polled on the calling thread between pieces of the fill, when not null;
-     a non-zero answer ends the fill with KIV_ENGINE_INTERRUPTED. */
+     a non-zero answer, or a C++ exception, ends the fill with
+     KIV_ENGINE_INTERRUPTED (the exception goes no further). */
   int (*stop_requested)(void* context);
   void* stop_context;
 };
@@ -85,8 +90,11 @@ struct kiv_engine_status {
 
 /* Fills `result` (host memory of the plan's values times the element's
    size) and returns the status's code. The result's contents are undefined
-   unless the code is KIV_ENGINE_DONE. A null plan is a bad plan; with a null
-   status nothing is filled and KIV_ENGINE_BAD_PLAN is returned. */
+   unless the code is KIV_ENGINE_DONE. A null plan, and a null result for a
+   plan of one value or more, are bad plans (a plan of no values is done
+   whatever the result); with a null status nothing is filled and
+   KIV_ENGINE_BAD_PLAN is returned. Under a limit on threads the CPU build
+   fills on the threads that start. */
 int kiv_engine_fill(const struct kiv_engine_plan* plan, void* result, struct kiv_engine_status* status);
 
 /* Frees the memory that the engine keeps between fills. */

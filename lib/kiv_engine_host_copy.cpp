@@ -92,9 +92,16 @@ std::size_t device_limit(kept_resources& k) {
   return k.device_limit;
 }
 
+// A buffer for one call is freed when the call leaves, however it leaves.
 struct device_buffer {
   char* data = nullptr;
   bool kept = false;
+  device_buffer() = default;
+  device_buffer(const device_buffer&) = delete;
+  device_buffer& operator=(const device_buffer&) = delete;
+  ~device_buffer() {
+    if (!kept) cudaFree(data);
+  }
 };
 
 kiv_engine_outcome take_device_buffer(kept_resources& k, std::size_t bytes, device_buffer& buffer) {
@@ -108,7 +115,8 @@ kiv_engine_outcome take_device_buffer(kept_resources& k, std::size_t bytes, devi
       if (allocated != cudaSuccess) return kiv_engine_allocation_failure(size, "of device memory", allocated);
       k.device_bytes = size;
     }
-    buffer = {k.device, true};
+    buffer.data = k.device;
+    buffer.kept = true;
     return {};
   }
   const cudaError_t allocated = cudaMalloc(&buffer.data, bytes);
@@ -195,7 +203,6 @@ void run_in_parts(kiv_worker_pool& workers, char* destination, const char* sourc
 // Chunk i goes to slot i % slots; the copy of chunk i + slots into a slot is
 // queued once the workers have copied chunk i out of it.
 kiv_engine_outcome copy_through_ring(kept_resources& k, const char* device, std::size_t bytes, char* result) {
-  if (kiv_engine_outcome failure = make_ring_ready(k); failure.failed()) return failure;
   // The copies start after the fill on the default stream.
   cudaError_t error = cudaEventRecord(k.filled, nullptr);
   if (error == cudaSuccess) error = cudaStreamWaitEvent(k.stream, k.filled, 0);
@@ -254,15 +261,14 @@ kiv_engine_outcome kiv_engine_allocation_failure(std::size_t bytes, const char* 
 kiv_engine_outcome kiv_engine_fill_and_copy(std::size_t bytes, void* result, kiv_engine_device_fill fill,
                                             const void* context) {
   kept_resources& k = kept();
+  // The copy's stream first: on the CPU stand-in it is a thread, which must
+  // not find the system's limit taken by the workers that the fill starts.
+  if (kiv_engine_outcome failure = make_ring_ready(k); failure.failed()) return failure;
   device_buffer buffer;
-  kiv_engine_outcome failure = take_device_buffer(k, bytes, buffer);
-  if (!failure.failed()) failure = fill(context, buffer.data);
-  if (!failure.failed()) {
-    ask_for_huge_pages(result, bytes);
-    failure = copy_through_ring(k, buffer.data, bytes, static_cast<char*>(result));
-  }
-  if (!buffer.kept) cudaFree(buffer.data);
-  return failure;
+  if (kiv_engine_outcome failure = take_device_buffer(k, bytes, buffer); failure.failed()) return failure;
+  if (kiv_engine_outcome failure = fill(context, buffer.data); failure.failed()) return failure;
+  ask_for_huge_pages(result, bytes);
+  return copy_through_ring(k, buffer.data, bytes, static_cast<char*>(result));
 }
 
 void kiv_engine_release_kept() { kept().release(); }

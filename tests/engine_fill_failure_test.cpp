@@ -2,9 +2,14 @@
 // runtime call fail, or reads a malformed setting): each is reported with
 // its text, leaves nothing behind and leaves the next fill working.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -138,6 +143,116 @@ TEST(EngineFillFailure, AMalformedSettingIsReportedNotTakenAndEndsNothing) {
     EXPECT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_DONE) << value << ": " << status.text;
     unsetenv("CPU_CUDA_WORKERS");
   }
+}
+
+// The process's resident memory now, in bytes.
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+int throw_at_second_poll(void* context) {
+  if (++*static_cast<int*>(context) == 2) throw std::runtime_error("the caller's failure");
+  return 0;
+}
+
+// On a discrete device a result larger than the kept device buffer (256 MiB)
+// gets a buffer of its own for the call; a callback that throws between the
+// launches of a direct fill gives it back, each time. Launches run their last
+// 15 blocks only (some 16 MB of the buffer written before each throw), so
+// that the test takes little time under an emulator too.
+TEST(EngineFillFailure, ACallbackThatThrowsLeavesNoDeviceBufferBehind) {
+  cpu_cuda::testing::set_discrete_device(true);
+  cpu_cuda::testing::run_blocks_from(240);
+  const int np = (1 << 26) / 16384 + 2;  // 2^26 + 32768 floats: just over 256 MiB
+  const std::size_t values = std::size_t{16384} * np;
+  kiv_engine_plan plan = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT, 7, np);
+  int polls = 0;
+  plan.stop_requested = &throw_at_second_poll;
+  plan.stop_context = &polls;
+  std::vector<float> result(values);
+  kiv_engine_status status;
+  const auto throw_once = [&] {
+    polls = 0;
+    EXPECT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_INTERRUPTED);
+    EXPECT_STREQ(status.text, "the stop callback threw");
+  };
+  throw_once();  // the workers, their stacks and the ring are made once
+  const int live = cpu_cuda::testing::live_allocations();
+  const std::size_t before = resident_bytes();
+  for (int k = 0; k < 20; ++k) throw_once();
+  const std::size_t after = resident_bytes();
+  EXPECT_EQ(cpu_cuda::testing::live_allocations(), live);
+  // A buffer kept behind would keep its 16 MB written each time, 300 MB in all.
+  EXPECT_LT(after, before + (std::size_t{32} << 20)) << "resident " << before << " bytes, then " << after;
+  plan.stop_requested = nullptr;
+  EXPECT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_DONE) << status.text;
+  cpu_cuda::testing::run_blocks_from(0);
+  cpu_cuda::testing::set_discrete_device(false);
+  kiv_engine_release();
+}
+
+// Prints each fill's status and whether it gave the recurrence's values.
+void report_fill(const char* what) {
+  const unsigned int seed1[3] = {1, 2, 3}, seed2[3] = {4, 5, 6};
+  const std::vector<std::uint32_t> z = ref::sequence(ref::advance(ref::from_seeds(seed1, seed2), 9), 5000);
+  std::vector<double> expected(z.size());
+  for (std::size_t i = 0; i < z.size(); ++i) expected[i] = ref::uniform_double(z[i]);
+  const kiv_engine_plan plan = sequence_plan(KIV_ENGINE_UNIFORM, 9, 5000);
+  std::vector<double> result(5000);
+  kiv_engine_status status;
+  const int code = kiv_engine_fill(&plan, result.data(), &status);
+  std::fprintf(stderr, "%s: %d %s%s\n", what, code, status.text,
+               code == KIV_ENGINE_DONE && result != expected ? " (wrong values)" : "");
+}
+
+// No thread of the user's may start: root is not held to the limit, so the
+// process becomes nobody first.
+void forbid_new_threads() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+    std::fprintf(stderr, "cannot leave root\n");
+    std::exit(2);
+  }
+  const rlimit one{1, 1};
+  if (setrlimit(RLIMIT_NPROC, &one) != 0) std::exit(3);
+}
+
+void fill_under_a_thread_limit() {
+  cpu_cuda::testing::set_discrete_device(true);
+  report_fill("before the limit");  // starts the workers and the copy's stream
+  forbid_new_threads();
+  cpu_cuda::testing::set_worker_count(16);
+  std::fprintf(stderr, "workers %d\n", cpu_cuda::testing::worker_count());
+  report_fill("discrete, the stream kept");
+  kiv_engine_release();
+  report_fill("discrete, no stream");
+  std::fprintf(stderr, "allocations %d, streams %d, last error %d\n", cpu_cuda::testing::live_allocations(),
+               cpu_cuda::testing::live_streams(), static_cast<int>(cudaGetLastError()));
+  cudaStream_t stream = nullptr;
+  const cudaError_t created = cudaStreamCreate(&stream);
+  std::fprintf(stderr, "a stream: %s, last error %s, streams %d\n", cudaGetErrorString(created),
+               cudaGetErrorString(cudaGetLastError()), cpu_cuda::testing::live_streams());
+  cpu_cuda::testing::set_discrete_device(false);
+  report_fill("integrated");
+  std::_Exit(0);  // no handler at exit: the leak checker of a sanitized build would start a thread
+}
+
+// Under a limit on threads a fill runs on the threads that start: the
+// caller alone, on either device, where the discrete device's copy has its
+// stream; without one, that no thread can start is a device failure with its
+// own text, and takes nothing.
+TEST(EngineFillFailureDeathTest, UnderAThreadLimitFillsRunOnTheThreadsThatStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(fill_under_a_thread_limit(), ::testing::ExitedWithCode(0),
+              "^before the limit: 0 \n"
+              "workers 1\n"
+              "discrete, the stream kept: 0 \n"
+              "discrete, no stream: 3 cannot create a stream for the copy: cannot start a worker thread\n"
+              "allocations 0, streams 0, last error 0\n"
+              "a stream: cannot start a worker thread, last error cannot start a worker thread, streams 0\n"
+              "integrated: 0 \n$");
 }
 
 }  // namespace

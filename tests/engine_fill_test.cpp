@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -211,6 +213,41 @@ TEST(EngineFill, PlansItCannotFillAreRefusedWithoutTouchingTheResult) {
   EXPECT_EQ(fill<double>(sequence_plan(KIV_ENGINE_UNIFORM, last_position - 9, 10), 10).size(), 10u);
 }
 
+// A null result is a bad plan for any plan with values to write: a few
+// values (made on the calling thread), just past them, combined outputs
+// (made through a buffer of doubles), and the direct layout; with no values
+// nothing is written and the fill is done.
+TEST(EngineFill, ANullResultIsABadPlanWhenThereAreValuesToWrite) {
+  struct null_case {
+    kiv_engine_plan plan;
+    unsigned long long values;
+  };
+  std::vector<null_case> cases;
+  for (const unsigned long long count : {0ull, 1ull, 64ull, 65ull}) {
+    cases.push_back({sequence_plan(KIV_ENGINE_UNIFORM, 0, count), count});
+  }
+  kiv_engine_plan combined = sequence_plan(KIV_ENGINE_COMBINED, 0, 2000);
+  combined.element = KIV_ENGINE_UINT32;
+  cases.push_back({combined, 2000});
+  kiv_engine_plan few_combined = combined;
+  few_combined.count = 64;
+  cases.push_back({few_combined, 64});
+  cases.push_back({direct_plan(KIV_ENGINE_NORMAL, KIV_ENGINE_FLOAT, 0, 1), 16384});
+  cases.push_back({direct_plan(KIV_ENGINE_NORMAL, KIV_ENGINE_FLOAT, 0, 0), 0});
+  for (const null_case& c : cases) {
+    kiv_engine_status status;
+    const int code = kiv_engine_fill(&c.plan, nullptr, &status);
+    if (c.values == 0) {
+      EXPECT_EQ(code, KIV_ENGINE_DONE) << status.text;
+      EXPECT_STREQ(status.text, "");
+    } else {
+      EXPECT_EQ(code, KIV_ENGINE_BAD_PLAN) << c.values << " values, distribution " << c.plan.distribution;
+      EXPECT_EQ(std::string(status.text),
+                "the result is null; expected host memory for " + std::to_string(c.values) + " values");
+    }
+  }
+}
+
 int stop_now(void*) { return 1; }
 
 // Counts the polls and asks to stop at the poll numbered by the context's
@@ -254,6 +291,50 @@ TEST(EngineFill, AFillThatIsAskedToStopReportsAnInterrupt) {
   kiv_engine_status status;
   EXPECT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_INTERRUPTED);
   EXPECT_STREQ(status.text, "interrupted");
+}
+
+// Counts the polls and throws at the poll numbered by the context's second
+// word, as a C++ caller's callback may.
+int throw_at(void* context) {
+  auto* polls = static_cast<int*>(context);
+  if (++polls[0] == polls[1]) throw std::runtime_error("the caller's failure");
+  return 0;
+}
+
+// A callback that throws is a stop: the exception goes no further, and what
+// the fill held (its result mapped for the device) is let go, so that the
+// next fill into the same memory is done.
+template <typename T>
+void expect_a_throw_to_be_a_stop(const char* what, const kiv_engine_plan& plan, std::size_t values, int poll) {
+  const std::vector<T> expected = fill<T>(plan, values);
+  std::vector<T> result(values);
+  kiv_engine_plan throwing = plan;
+  int polls[2] = {0, poll};
+  throwing.stop_requested = &throw_at;
+  throwing.stop_context = polls;
+  kiv_engine_status status;
+  EXPECT_EQ(kiv_engine_fill(&throwing, result.data(), &status), KIV_ENGINE_INTERRUPTED) << what;
+  EXPECT_STREQ(status.text, "the stop callback threw") << what;
+  EXPECT_EQ(polls[0], poll) << what << ": nothing is asked after the throw";
+  EXPECT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_DONE) << what << ": " << status.text;
+  EXPECT_EQ(result, expected) << what;
+  polls[0] = 0;
+  polls[1] = 0;  // never throws now
+  EXPECT_EQ(kiv_engine_fill(&throwing, result.data(), &status), KIV_ENGINE_DONE) << what << ": " << status.text;
+  EXPECT_EQ(result, expected) << what;
+}
+
+// The throws come before the fill, between the launches of a piece (a
+// sequence of 2000 values is a launch of a block of 1024 and one of the
+// rest), and between the launches of a direct fill of just over a piece.
+TEST(EngineFill, ACallbackThatThrowsIsAStopAndTheNextFillIntoTheSameMemoryIsDone) {
+  expect_a_throw_to_be_a_stop<double>("before the fill", sequence_plan(KIV_ENGINE_NORMAL, 3, 2000), 2000, 1);
+  expect_a_throw_to_be_a_stop<double>("between the launches of a piece", sequence_plan(KIV_ENGINE_NORMAL, 3, 2000),
+                                      2000, 3);
+  const int np = (1 << 26) / 16384 + 2;
+  expect_a_throw_to_be_a_stop<float>("between the launches of a direct fill",
+                                     direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT, 3, np),
+                                     std::size_t{16384} * np, 2);
 }
 
 // Fills from several host threads at once never mix their start states.

@@ -113,6 +113,7 @@ class stack_pool {
     return stack;
   }
   void give_back(const ctx::stack_context& stack) { free_.push_back(stack); }
+  void reserve(std::size_t stacks) { free_.reserve(stacks); }
 
  private:
   static std::size_t page() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
@@ -236,9 +237,19 @@ void choose_order(block_run& run, unsigned long long block) {
   }
 }
 
+// Room for the largest block is made at the launch, on its caller, so that a
+// block's run allocates nothing on a worker, where a failure could not be
+// reported.
 struct worker_state {
   stack_pool stacks;
   block_run block;
+  worker_state() {
+    stacks.reserve(max_threads_per_block);
+    block.order.reserve(max_threads_per_block);
+    block.parked.reserve(max_threads_per_block);
+    block.finished.reserve(max_threads_per_block);
+    block.bounds.reserve(max_threads_per_block);
+  }
 };
 
 thread_local worker_state* current_worker = nullptr;
@@ -411,8 +422,10 @@ cudaError_t refusal(dim3 grid, dim3 block) {
 
 }  // namespace
 
-cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block, std::size_t shared_bytes,
-                   cudaStream_t stream) {
+namespace {
+
+cudaError_t launch_grid(thread_body body, const void* closure, dim3 grid, dim3 block, std::size_t shared_bytes,
+                        cudaStream_t stream) {
   static_cast<void>(shared_bytes);  // blocks own their static shared storage; none is dynamic here
   if (const cudaError_t refused = refusal(grid, block)) return refused;
   finish_work_before(stream);  // the grid itself runs on the caller
@@ -434,6 +447,13 @@ cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block,
   return cudaSuccess;
 }
 
+}  // namespace
+
+cudaError_t launch(thread_body body, const void* closure, dim3 grid, dim3 block, std::size_t shared_bytes,
+                   cudaStream_t stream) {
+  return without_exceptions([&] { return launch_grid(body, closure, grid, block, shared_bytes, stream); });
+}
+
 }  // namespace cpu_cuda::detail
 
 bool cpu_cuda::lane_blocks_enabled() {
@@ -441,8 +461,10 @@ bool cpu_cuda::lane_blocks_enabled() {
   return lanes_switch() && order_in_use().order == thread_order::index;
 }
 
-cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block,
-                                         unsigned int parts_per_block, unsigned long long min_parts_per_run) {
+namespace {
+
+cudaError_t launch_lanes(cpu_cuda::lane_block_body body, const void* closure, dim3 grid, dim3 block,
+                         unsigned int parts_per_block, unsigned long long min_parts_per_run) {
   using namespace cpu_cuda::detail;
   if (const cudaError_t refused = refusal(grid, block)) return refused;
   finish_work_before(nullptr);
@@ -462,6 +484,14 @@ cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closu
   job.tasks = static_cast<int>(runs);
   workers.run(job.tasks, &run_lane_blocks, &job);
   return cudaSuccess;
+}
+
+}  // namespace
+
+cudaError_t cpu_cuda::launch_lane_blocks(lane_block_body body, const void* closure, dim3 grid, dim3 block,
+                                         unsigned int parts_per_block, unsigned long long min_parts_per_run) {
+  return cpu_cuda::detail::without_exceptions(
+      [&] { return launch_lanes(body, closure, grid, block, parts_per_block, min_parts_per_run); });
 }
 
 void cpu_cuda::testing::set_lanes(bool enabled) {

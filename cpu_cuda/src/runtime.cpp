@@ -132,7 +132,12 @@ void release(void* pointer, const allocation& block) {
     munmap(pointer, block.mapped);
     return;
   }
-  mapping_cache.emplace_back(pointer, block.mapped);
+  try {
+    mapping_cache.emplace_back(pointer, block.mapped);
+  } catch (const std::bad_alloc&) {  // no room to keep it: it goes now
+    munmap(pointer, block.mapped);
+    return;
+  }
   mapping_cache_bytes += block.mapped;
   while (mapping_cache.size() > cached_mappings || mapping_cache_bytes > cache_limit()) drop_oldest_mapping();
 }
@@ -249,30 +254,34 @@ cudaError_t injected_failure(call_kind call) {
 
 cudaError_t copy_to_symbol(void* symbol, std::size_t symbol_bytes, const void* source, std::size_t bytes,
                            std::size_t offset, cudaMemcpyKind kind) {
-  if (const cudaError_t injected = injected_failure(call_kind::memcpy_to_symbol)) return record(injected);
-  if (source == nullptr || offset > symbol_bytes || bytes > symbol_bytes - offset) return record(cudaErrorInvalidValue);
-  if (kind != cudaMemcpyHostToDevice && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
-    return record(cudaErrorInvalidMemcpyDirection);
-  }
-  if (!valid_direction(kind, symbol, bytes, true, source, bytes, false)) return record(cudaErrorInvalidValue);
-  finish_work_before(nullptr);
-  std::memcpy(static_cast<char*>(symbol) + offset, source, bytes);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (const cudaError_t injected = injected_failure(call_kind::memcpy_to_symbol)) return record(injected);
+    if (source == nullptr || offset > symbol_bytes || bytes > symbol_bytes - offset) return record(cudaErrorInvalidValue);
+    if (kind != cudaMemcpyHostToDevice && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
+      return record(cudaErrorInvalidMemcpyDirection);
+    }
+    if (!valid_direction(kind, symbol, bytes, true, source, bytes, false)) return record(cudaErrorInvalidValue);
+    finish_work_before(nullptr);
+    std::memcpy(static_cast<char*>(symbol) + offset, source, bytes);
+    return cudaSuccess;
+  });
 }
 
 cudaError_t copy_from_symbol(void* destination, const void* symbol, std::size_t symbol_bytes, std::size_t bytes,
                              std::size_t offset, cudaMemcpyKind kind) {
-  if (const cudaError_t injected = injected_failure(call_kind::memcpy_from_symbol)) return record(injected);
-  if (destination == nullptr || offset > symbol_bytes || bytes > symbol_bytes - offset) {
-    return record(cudaErrorInvalidValue);
-  }
-  if (kind != cudaMemcpyDeviceToHost && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
-    return record(cudaErrorInvalidMemcpyDirection);
-  }
-  if (!valid_direction(kind, destination, bytes, false, symbol, bytes, true)) return record(cudaErrorInvalidValue);
-  finish_work_before(nullptr);
-  std::memcpy(destination, static_cast<const char*>(symbol) + offset, bytes);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (const cudaError_t injected = injected_failure(call_kind::memcpy_from_symbol)) return record(injected);
+    if (destination == nullptr || offset > symbol_bytes || bytes > symbol_bytes - offset) {
+      return record(cudaErrorInvalidValue);
+    }
+    if (kind != cudaMemcpyDeviceToHost && kind != cudaMemcpyDeviceToDevice && kind != cudaMemcpyDefault) {
+      return record(cudaErrorInvalidMemcpyDirection);
+    }
+    if (!valid_direction(kind, destination, bytes, false, symbol, bytes, true)) return record(cudaErrorInvalidValue);
+    finish_work_before(nullptr);
+    std::memcpy(destination, static_cast<const char*>(symbol) + offset, bytes);
+    return cudaSuccess;
+  });
 }
 
 }  // namespace cpu_cuda::detail
@@ -280,75 +289,90 @@ cudaError_t copy_from_symbol(void* destination, const void* symbol, std::size_t 
 using namespace cpu_cuda::detail;
 
 cudaError_t cudaMalloc(void** device_pointer, std::size_t bytes) {
-  if (device_pointer == nullptr) return record(cudaErrorInvalidValue);
-  *device_pointer = nullptr;
-  if (const cudaError_t injected = injected_failure(call_kind::malloc)) return record(injected);
-  if (bytes == 0) return cudaSuccess;
-  std::lock_guard<std::mutex> lock(memory_mutex);
-  allocation block{bytes, 0};
-  void* pointer = nullptr;
-  const auto allocate = [&] {
-    if (bytes < huge_page_bytes) return std::aligned_alloc(small_alignment, round_up(bytes, small_alignment));
-    block.mapped = round_up(bytes, huge_page_bytes);
-    void* reused = reuse_mapping(block.mapped);
-    return reused != nullptr ? reused : map_huge(block.mapped);
-  };
-  pointer = allocate();
-  if (pointer == nullptr && !mapping_cache.empty()) {  // what is kept for reuse goes before a failure
-    drop_cached_mappings();
+  return without_exceptions([&]() -> cudaError_t {
+    if (device_pointer == nullptr) return record(cudaErrorInvalidValue);
+    *device_pointer = nullptr;
+    if (const cudaError_t injected = injected_failure(call_kind::malloc)) return record(injected);
+    if (bytes == 0) return cudaSuccess;
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    allocation block{bytes, 0};
+    void* pointer = nullptr;
+    const auto allocate = [&] {
+      if (bytes < huge_page_bytes) return std::aligned_alloc(small_alignment, round_up(bytes, small_alignment));
+      block.mapped = round_up(bytes, huge_page_bytes);
+      void* reused = reuse_mapping(block.mapped);
+      return reused != nullptr ? reused : map_huge(block.mapped);
+    };
     pointer = allocate();
-  }
-  if (pointer == nullptr) return record(cudaErrorMemoryAllocation);
-  allocations.emplace(reinterpret_cast<std::uintptr_t>(pointer), block);
-  *device_pointer = pointer;
-  return cudaSuccess;
+    if (pointer == nullptr && !mapping_cache.empty()) {  // what is kept for reuse goes before a failure
+      drop_cached_mappings();
+      pointer = allocate();
+    }
+    if (pointer == nullptr) return record(cudaErrorMemoryAllocation);
+    try {
+      allocations.emplace(reinterpret_cast<std::uintptr_t>(pointer), block);
+    } catch (const std::bad_alloc&) {
+      release(pointer, block);
+      throw;
+    }
+    *device_pointer = pointer;
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaFree(void* device_pointer) {
-  if (const cudaError_t injected = injected_failure(call_kind::free)) return record(injected);
-  if (device_pointer == nullptr) return cudaSuccess;
-  std::lock_guard<std::mutex> lock(memory_mutex);
-  const auto found = allocations.find(reinterpret_cast<std::uintptr_t>(device_pointer));
-  if (found == allocations.end()) return record(cudaErrorInvalidDevicePointer);
-  release(device_pointer, found->second);
-  allocations.erase(found);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (const cudaError_t injected = injected_failure(call_kind::free)) return record(injected);
+    if (device_pointer == nullptr) return cudaSuccess;
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    const auto found = allocations.find(reinterpret_cast<std::uintptr_t>(device_pointer));
+    if (found == allocations.end()) return record(cudaErrorInvalidDevicePointer);
+    release(device_pointer, found->second);
+    allocations.erase(found);
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes, cudaMemcpyKind kind) {
-  if (const cudaError_t injected = injected_failure(call_kind::memcpy)) return record(injected);
-  if (bytes == 0) return cudaSuccess;
-  if (destination == nullptr || source == nullptr) return record(cudaErrorInvalidValue);
-  if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) return record(cudaErrorInvalidMemcpyDirection);
-  if (!valid_direction(kind, destination, bytes, false, source, bytes, false)) return record(cudaErrorInvalidValue);
-  finish_work_before(nullptr);
-  copy_bytes(destination, source, bytes);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (const cudaError_t injected = injected_failure(call_kind::memcpy)) return record(injected);
+    if (bytes == 0) return cudaSuccess;
+    if (destination == nullptr || source == nullptr) return record(cudaErrorInvalidValue);
+    if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) return record(cudaErrorInvalidMemcpyDirection);
+    if (!valid_direction(kind, destination, bytes, false, source, bytes, false)) return record(cudaErrorInvalidValue);
+    finish_work_before(nullptr);
+    copy_bytes(destination, source, bytes);
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaMemcpyAsync(void* destination, const void* source, std::size_t bytes, cudaMemcpyKind kind,
                             cudaStream_t stream) {
-  if (const cudaError_t injected = injected_failure(call_kind::memcpy_async)) return record(injected);
-  if (stream != nullptr && !is_stream(stream)) return record(cudaErrorInvalidResourceHandle);
-  if (bytes == 0) return cudaSuccess;
-  if (destination == nullptr || source == nullptr) return record(cudaErrorInvalidValue);
-  if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) return record(cudaErrorInvalidMemcpyDirection);
-  if (!valid_direction(kind, destination, bytes, false, source, bytes, false)) return record(cudaErrorInvalidValue);
-  if (stream == nullptr) {
-    finish_work_before(nullptr);
-    copy_bytes(destination, source, bytes);
-  } else {
-    enqueue_copy(stream, destination, source, bytes);
-  }
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (const cudaError_t injected = injected_failure(call_kind::memcpy_async)) return record(injected);
+    if (stream != nullptr && !is_stream(stream)) return record(cudaErrorInvalidResourceHandle);
+    if (bytes == 0) return cudaSuccess;
+    if (destination == nullptr || source == nullptr) return record(cudaErrorInvalidValue);
+    if (kind < cudaMemcpyHostToHost || kind > cudaMemcpyDefault) return record(cudaErrorInvalidMemcpyDirection);
+    if (!valid_direction(kind, destination, bytes, false, source, bytes, false)) return record(cudaErrorInvalidValue);
+    if (stream == nullptr) {
+      finish_work_before(nullptr);
+      copy_bytes(destination, source, bytes);
+    } else {
+      enqueue_copy(stream, destination, source, bytes);
+    }
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaMemset(void* device_pointer, int value, std::size_t bytes) {
-  if (bytes == 0) return cudaSuccess;
-  if (!is_device_range(device_pointer, bytes)) return record(cudaErrorInvalidValue);
-  finish_work_before(nullptr);
-  fill_bytes(device_pointer, value, bytes);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (bytes == 0) return cudaSuccess;
+    if (!is_device_range(device_pointer, bytes)) return record(cudaErrorInvalidValue);
+    finish_work_before(nullptr);
+    fill_bytes(device_pointer, value, bytes);
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaMemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) {
@@ -366,83 +390,100 @@ cudaError_t cudaGetDeviceCount(int* count) {
 }
 
 cudaError_t cudaDeviceGetAttribute(int* value, cudaDeviceAttr attribute, int device) {
-  if (value == nullptr) return record(cudaErrorInvalidValue);
-  if (device != 0) return record(cudaErrorInvalidDevice);
-  switch (attribute) {
-    case cudaDevAttrMultiProcessorCount: *value = pool().size(); return cudaSuccess;
-    case cudaDevAttrIntegrated: *value = discrete_device.load(std::memory_order_relaxed) ? 0 : 1; return cudaSuccess;
-    case cudaDevAttrCanMapHostMemory: *value = 1; return cudaSuccess;
-    case cudaDevAttrComputeCapabilityMajor:
-    case cudaDevAttrComputeCapabilityMinor: break;
-  }
-  return record(cudaErrorInvalidValue);
+  return without_exceptions([&]() -> cudaError_t {
+    if (value == nullptr) return record(cudaErrorInvalidValue);
+    if (device != 0) return record(cudaErrorInvalidDevice);
+    switch (attribute) {
+      case cudaDevAttrMultiProcessorCount: *value = pool().size(); return cudaSuccess;
+      case cudaDevAttrIntegrated: *value = discrete_device.load(std::memory_order_relaxed) ? 0 : 1; return cudaSuccess;
+      case cudaDevAttrCanMapHostMemory: *value = 1; return cudaSuccess;
+      case cudaDevAttrComputeCapabilityMajor:
+      case cudaDevAttrComputeCapabilityMinor: break;
+    }
+    return record(cudaErrorInvalidValue);
+  });
 }
 
 cudaError_t cudaHostRegister(void* host_pointer, std::size_t bytes, unsigned int flags) {
-  static_cast<void>(flags);  // all registered memory is mapped here
-  if (const cudaError_t injected = injected_failure(call_kind::host_register)) return record(injected);
-  if (host_pointer == nullptr || bytes == 0) return record(cudaErrorInvalidValue);
-  const auto start = reinterpret_cast<std::uintptr_t>(host_pointer);
-  std::lock_guard<std::mutex> lock(memory_mutex);
-  const auto after = host_registrations.lower_bound(start);
-  const bool overlaps_next = after != host_registrations.end() && after->first < start + bytes;
-  const bool overlaps_previous = after != host_registrations.begin() && std::prev(after)->first + std::prev(after)->second > start;
-  if (overlaps_next || overlaps_previous) return record(cudaErrorHostMemoryAlreadyRegistered);
-  host_registrations.emplace(start, bytes);
-  // Kernels will sweep the range: ask for transparent huge pages on the
-  // whole huge pages inside it, where the kernel offers them.
-  const std::uintptr_t first = round_up(start, huge_page_bytes);
-  const std::uintptr_t last = (start + bytes) / huge_page_bytes * huge_page_bytes;
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    static_cast<void>(flags);  // all registered memory is mapped here
+    if (const cudaError_t injected = injected_failure(call_kind::host_register)) return record(injected);
+    if (host_pointer == nullptr || bytes == 0) return record(cudaErrorInvalidValue);
+    const auto start = reinterpret_cast<std::uintptr_t>(host_pointer);
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    const auto after = host_registrations.lower_bound(start);
+    const bool overlaps_next = after != host_registrations.end() && after->first < start + bytes;
+    const bool overlaps_previous = after != host_registrations.begin() && std::prev(after)->first + std::prev(after)->second > start;
+    if (overlaps_next || overlaps_previous) return record(cudaErrorHostMemoryAlreadyRegistered);
+    host_registrations.emplace(start, bytes);
+    // Kernels will sweep the range: ask for transparent huge pages on the
+    // whole huge pages inside it, where the kernel offers them.
+    const std::uintptr_t first = round_up(start, huge_page_bytes);
+    const std::uintptr_t last = (start + bytes) / huge_page_bytes * huge_page_bytes;
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaHostUnregister(void* host_pointer) {
-  std::lock_guard<std::mutex> lock(memory_mutex);
-  if (host_registrations.erase(reinterpret_cast<std::uintptr_t>(host_pointer)) == 0) {
-    return record(cudaErrorHostMemoryNotRegistered);
-  }
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    if (host_registrations.erase(reinterpret_cast<std::uintptr_t>(host_pointer)) == 0) {
+      return record(cudaErrorHostMemoryNotRegistered);
+    }
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaHostGetDevicePointer(void** device_pointer, void* host_pointer, unsigned int flags) {
-  if (device_pointer == nullptr || flags != 0) return record(cudaErrorInvalidValue);
-  *device_pointer = nullptr;
-  const auto address = reinterpret_cast<std::uintptr_t>(host_pointer);
-  std::lock_guard<std::mutex> lock(memory_mutex);
-  auto after = host_registrations.upper_bound(address);
-  if (after == host_registrations.begin() || address >= std::prev(after)->first + std::prev(after)->second) {
-    return record(cudaErrorInvalidValue);
-  }
-  *device_pointer = host_pointer;  // the device works in host memory
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (device_pointer == nullptr || flags != 0) return record(cudaErrorInvalidValue);
+    *device_pointer = nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(host_pointer);
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    auto after = host_registrations.upper_bound(address);
+    if (after == host_registrations.begin() || address >= std::prev(after)->first + std::prev(after)->second) {
+      return record(cudaErrorInvalidValue);
+    }
+    *device_pointer = host_pointer;  // the device works in host memory
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaHostAlloc(void** host_pointer, std::size_t bytes, unsigned int flags) {
-  if (host_pointer == nullptr) return record(cudaErrorInvalidValue);
-  *host_pointer = nullptr;
-  if (const cudaError_t injected = injected_failure(call_kind::host_alloc)) return record(injected);
-  constexpr unsigned int known_flags = cudaHostAllocPortable | cudaHostAllocMapped | cudaHostAllocWriteCombined;
-  if ((flags & ~known_flags) != 0) return record(cudaErrorInvalidValue);
-  if (bytes == 0) return cudaSuccess;
-  const std::size_t length = round_up(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
-  // Locked pages are resident: fault them all in now, as pinning does.
-  void* pointer = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (pointer == MAP_FAILED) return record(cudaErrorMemoryAllocation);
-  std::lock_guard<std::mutex> lock(memory_mutex);
-  host_allocations.emplace(pointer, length);
-  *host_pointer = pointer;
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (host_pointer == nullptr) return record(cudaErrorInvalidValue);
+    *host_pointer = nullptr;
+    if (const cudaError_t injected = injected_failure(call_kind::host_alloc)) return record(injected);
+    constexpr unsigned int known_flags = cudaHostAllocPortable | cudaHostAllocMapped | cudaHostAllocWriteCombined;
+    if ((flags & ~known_flags) != 0) return record(cudaErrorInvalidValue);
+    if (bytes == 0) return cudaSuccess;
+    const std::size_t length = round_up(bytes, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    // Locked pages are resident: fault them all in now, as pinning does.
+    void* pointer = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (pointer == MAP_FAILED) return record(cudaErrorMemoryAllocation);
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    try {
+      host_allocations.emplace(pointer, length);
+    } catch (const std::bad_alloc&) {
+      munmap(pointer, length);
+      throw;
+    }
+    *host_pointer = pointer;
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaFreeHost(void* host_pointer) {
-  if (host_pointer == nullptr) return cudaSuccess;
-  std::lock_guard<std::mutex> lock(memory_mutex);
-  const auto found = host_allocations.find(host_pointer);
-  if (found == host_allocations.end()) return record(cudaErrorInvalidValue);
-  munmap(found->first, found->second);
-  host_allocations.erase(found);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (host_pointer == nullptr) return cudaSuccess;
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    const auto found = host_allocations.find(host_pointer);
+    if (found == host_allocations.end()) return record(cudaErrorInvalidValue);
+    munmap(found->first, found->second);
+    host_allocations.erase(found);
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaGetLastError() {
@@ -467,6 +508,8 @@ const char* cudaGetErrorString(cudaError_t error) {
     case cudaErrorHostMemoryAlreadyRegistered: return "part or all of the requested memory range is already mapped";
     case cudaErrorHostMemoryNotRegistered: return "pointer does not correspond to a registered memory region";
     case cudaErrorLaunchFailure: return "unspecified launch failure";
+    case cudaErrorOperatingSystem: return "cannot start a worker thread";
+    case cudaErrorUnknown: return "unknown error";
     case cudaErrorNoKernelImageForDevice: return "no kernel image is available for execution on the device";
     case cudaErrorIllegalAddress: return "an illegal memory access was encountered";
   }

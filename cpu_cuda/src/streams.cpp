@@ -63,8 +63,9 @@ class stream_state {
 
   void enqueue(stream_work work) {
     std::lock_guard<std::mutex> lock(mutex_);
-    work.number = ++issued_;
-    queue_.push_back(std::move(work));
+    work.number = issued_ + 1;
+    queue_.push_back(std::move(work));  // first: numbers issued are numbers queued
+    ++issued_;
     if (!holding.load(std::memory_order_relaxed)) released_ = issued_;
     changed_.notify_all();
   }
@@ -205,104 +206,123 @@ void finish_work_before(cudaStream_t stream) {
 using namespace cpu_cuda::detail;
 
 cudaError_t cudaStreamCreateWithFlags(cudaStream_t* stream, unsigned int flags) {
-  if (stream == nullptr) return record(cudaErrorInvalidValue);
-  *stream = nullptr;
-  if (const cudaError_t injected = injected_failure(call_kind::stream)) return record(injected);
-  if (flags != cudaStreamDefault && flags != cudaStreamNonBlocking) return record(cudaErrorInvalidValue);
-  auto created = std::make_unique<cpu_cuda_stream>();
-  created->state = std::make_shared<stream_state>(flags == cudaStreamDefault);
-  if (created->state->blocking()) blocking_streams.fetch_add(1, std::memory_order_release);
-  std::lock_guard<std::mutex> lock(handles_mutex);
-  *stream = created.release();
-  live_streams.insert(*stream);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (stream == nullptr) return record(cudaErrorInvalidValue);
+    *stream = nullptr;
+    if (const cudaError_t injected = injected_failure(call_kind::stream)) return record(injected);
+    if (flags != cudaStreamDefault && flags != cudaStreamNonBlocking) return record(cudaErrorInvalidValue);
+    auto created = std::make_unique<cpu_cuda_stream>();
+    created->state = std::make_shared<stream_state>(flags == cudaStreamDefault);  // starts its thread
+    std::lock_guard<std::mutex> lock(handles_mutex);
+    live_streams.insert(created.get());
+    if (created->state->blocking()) blocking_streams.fetch_add(1, std::memory_order_release);
+    *stream = created.release();
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaStreamCreate(cudaStream_t* stream) { return cudaStreamCreateWithFlags(stream, cudaStreamDefault); }
 
 cudaError_t cudaStreamDestroy(cudaStream_t stream) {
-  {
-    std::lock_guard<std::mutex> lock(handles_mutex);
-    if (live_streams.erase(stream) == 0) return record(cudaErrorInvalidResourceHandle);
-  }
-  stream->state->stop();
-  if (stream->state->blocking()) blocking_streams.fetch_sub(1, std::memory_order_release);
-  delete stream;
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    {
+      std::lock_guard<std::mutex> lock(handles_mutex);
+      if (live_streams.erase(stream) == 0) return record(cudaErrorInvalidResourceHandle);
+    }
+    stream->state->stop();
+    if (stream->state->blocking()) blocking_streams.fetch_sub(1, std::memory_order_release);
+    delete stream;
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaStreamSynchronize(cudaStream_t stream) {
-  if (const cudaError_t injected = injected_failure(call_kind::stream)) return record(injected);
-  if (stream != nullptr && !is_stream(stream)) return record(cudaErrorInvalidResourceHandle);
-  finish_work_before(stream);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (const cudaError_t injected = injected_failure(call_kind::stream)) return record(injected);
+    if (stream != nullptr && !is_stream(stream)) return record(cudaErrorInvalidResourceHandle);
+    finish_work_before(stream);
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaStreamWaitEvent(cudaStream_t stream, cudaEvent_t event, unsigned int flags) {
-  if (const cudaError_t injected = injected_failure(call_kind::stream)) return record(injected);
-  if (flags != 0) return record(cudaErrorInvalidValue);
-  if (!is_event(event)) return record(cudaErrorInvalidResourceHandle);
-  if (stream == nullptr) {  // the default stream runs on the caller: wait here
-    finish(*event);
+  return without_exceptions([&]() -> cudaError_t {
+    if (const cudaError_t injected = injected_failure(call_kind::stream)) return record(injected);
+    if (flags != 0) return record(cudaErrorInvalidValue);
+    if (!is_event(event)) return record(cudaErrorInvalidResourceHandle);
+    if (stream == nullptr) {  // the default stream runs on the caller: wait here
+      finish(*event);
+      return cudaSuccess;
+    }
+    const auto state = state_of(stream);
+    if (!state) return record(cudaErrorInvalidResourceHandle);
+    if (!event->stream || event->stream == state) return cudaSuccess;  // nothing to wait for, or in order already
+    stream_work work;
+    work.awaited = event->stream;
+    work.awaited_number = event->number;
+    state->enqueue(std::move(work));
     return cudaSuccess;
-  }
-  const auto state = state_of(stream);
-  if (!state) return record(cudaErrorInvalidResourceHandle);
-  if (!event->stream || event->stream == state) return cudaSuccess;  // nothing to wait for, or in order already
-  stream_work work;
-  work.awaited = event->stream;
-  work.awaited_number = event->number;
-  state->enqueue(std::move(work));
-  return cudaSuccess;
+  });
 }
 
 cudaError_t cudaEventCreateWithFlags(cudaEvent_t* event, unsigned int flags) {
-  if (event == nullptr) return record(cudaErrorInvalidValue);
-  *event = nullptr;
-  if (const cudaError_t injected = injected_failure(call_kind::event)) return record(injected);
-  if ((flags & ~(cudaEventBlockingSync | cudaEventDisableTiming)) != 0) return record(cudaErrorInvalidValue);
-  std::lock_guard<std::mutex> lock(handles_mutex);
-  *event = new cpu_cuda_event;
-  live_events.insert(*event);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (event == nullptr) return record(cudaErrorInvalidValue);
+    *event = nullptr;
+    if (const cudaError_t injected = injected_failure(call_kind::event)) return record(injected);
+    if ((flags & ~(cudaEventBlockingSync | cudaEventDisableTiming)) != 0) return record(cudaErrorInvalidValue);
+    auto created = std::make_unique<cpu_cuda_event>();
+    std::lock_guard<std::mutex> lock(handles_mutex);
+    live_events.insert(created.get());
+    *event = created.release();
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaEventCreate(cudaEvent_t* event) { return cudaEventCreateWithFlags(event, cudaEventDefault); }
 
 cudaError_t cudaEventDestroy(cudaEvent_t event) {
-  {
-    std::lock_guard<std::mutex> lock(handles_mutex);
-    if (live_events.erase(event) == 0) return record(cudaErrorInvalidResourceHandle);
-  }
-  delete event;
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    {
+      std::lock_guard<std::mutex> lock(handles_mutex);
+      if (live_events.erase(event) == 0) return record(cudaErrorInvalidResourceHandle);
+    }
+    delete event;
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaEventRecord(cudaEvent_t event, cudaStream_t stream) {
-  if (const cudaError_t injected = injected_failure(call_kind::event)) return record(injected);
-  if (!is_event(event)) return record(cudaErrorInvalidResourceHandle);
-  if (stream == nullptr) {
-    finish_work_before(nullptr);
-    event->stream.reset();
+  return without_exceptions([&]() -> cudaError_t {
+    if (const cudaError_t injected = injected_failure(call_kind::event)) return record(injected);
+    if (!is_event(event)) return record(cudaErrorInvalidResourceHandle);
+    if (stream == nullptr) {
+      finish_work_before(nullptr);
+      event->stream.reset();
+      return cudaSuccess;
+    }
+    const auto state = state_of(stream);
+    if (!state) return record(cudaErrorInvalidResourceHandle);
+    event->number = state->issued();
+    event->stream = state;
     return cudaSuccess;
-  }
-  const auto state = state_of(stream);
-  if (!state) return record(cudaErrorInvalidResourceHandle);
-  event->number = state->issued();
-  event->stream = state;
-  return cudaSuccess;
+  });
 }
 
 cudaError_t cudaEventSynchronize(cudaEvent_t event) {
-  if (const cudaError_t injected = injected_failure(call_kind::event)) return record(injected);
-  if (!is_event(event)) return record(cudaErrorInvalidResourceHandle);
-  finish(*event);
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    if (const cudaError_t injected = injected_failure(call_kind::event)) return record(injected);
+    if (!is_event(event)) return record(cudaErrorInvalidResourceHandle);
+    finish(*event);
+    return cudaSuccess;
+  });
 }
 
 cudaError_t cudaDeviceSynchronize() {
-  finish_streams([](const stream_state&) { return true; });
-  return cudaSuccess;
+  return without_exceptions([&]() -> cudaError_t {
+    finish_streams([](const stream_state&) { return true; });
+    return cudaSuccess;
+  });
 }
 
 namespace cpu_cuda::testing {

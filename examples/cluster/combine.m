@@ -5,8 +5,8 @@
 % standard error.
 % Run as: octave-cli --norc --no-history combine.m <output folder>
 % Refusals come under identifiers cluster:combine:<what>: noParts,
-% unreadable, field, index, missing, disagree, overlap; octave-cli then exits
-% with status 1.
+% unreadable, field, index, position, missing, disagree, overlap; octave-cli
+% then exits with status 1.
 
 1;
 
@@ -16,6 +16,15 @@ endfunction
 
 function yes = whole (x, low, high)
   yes = isnumeric (x) && isreal (x) && isscalar (x) && isfinite (x) && x == fix (x) && x >= low && x <= high;
+endfunction
+
+% The counts are doubles, as task.m writes them: an integer class would
+% round or saturate the sums, and compare equal to the doubles of the others.
+function check_count (what, name, part, field, label, low, high, bounds)
+  x = part.(field);
+  if (! isa (x, "double") || ! whole (x, low, high))
+    refuse (what, "%s: %s must be a whole number (a double) from %s, got %s", name, label, bounds, disp_value (x));
+  endif
 endfunction
 
 % One part file, checked alone: every field there and well formed.
@@ -43,14 +52,9 @@ function part = read_part (folder, name)
   if (! ischar (part.kind) || ! any (strcmp (part.kind, {"stream", "offsets"})))
     refuse ("field", "%s: kind must be \"stream\" or \"offsets\", got %s", name, disp_value (part.kind));
   endif
-  if (! whole (part.tasks, 1, 2^53))
-    refuse ("field", "%s: tasks (the array size) must be a whole number from 1 on, got %s", name,
-            disp_value (part.tasks));
-  endif
-  if (! whole (part.index, 0, part.tasks - 1))
-    refuse ("index", "%s: index must be a whole number from 0 to %d (the array size less 1), got %s", name,
-            part.tasks - 1, disp_value (part.index));
-  endif
+  check_count ("field", name, part, "tasks", "tasks (the array size)", 1, 2^31 - 1, "1 to 2^31 - 1");
+  check_count ("index", name, part, "index", "index", 0, part.tasks - 1,
+               sprintf ("0 to %d (the array size less 1)", part.tasks - 1));
   if (! strcmp (name, sprintf ("part-%d.txt", part.index)))
     refuse ("index", "%s holds the part of task %d; each task writes part-<its index>.txt", name, part.index);
   endif
@@ -60,24 +64,61 @@ function part = read_part (folder, name)
       refuse ("field", "%s: %s must be three numbers, got %s", name, field{1}, disp_value (seed));
     endif
   endfor
-  if (! whole (part.points, 1, 2^53))
-    refuse ("field", "%s: points must be a whole number from 1 on, got %s", name, disp_value (part.points));
-  endif
-  if (! whole (part.inside, 0, part.points))
-    refuse ("field", "%s: inside must be a whole number from 0 to points (%d), got %s", name, part.points,
-            disp_value (part.inside));
-  endif
+  check_count ("field", name, part, "points", "points", 1, 2^53, "1 to 2^53");
+  check_count ("field", name, part, "inside", "inside", 0, part.points, sprintf ("0 to points (%d)", part.points));
   if (! ischar (part.digest) || ! isrow (part.digest) || numel (part.digest) != 64
       || any (! ismember (part.digest, "0123456789abcdef")))
     refuse ("field", "%s: digest must be 64 hexadecimal digits (SHA-256), got %s", name, disp_value (part.digest));
   endif
-  if (strcmp (part.kind, "stream") && ! whole (part.substream, 1, 2^51))
-    refuse ("field", "%s: substream must be a whole number from 1 to 2^51, got %s", name, disp_value (part.substream));
+  check_position (name, part);
+endfunction
+
+% Where a task's values come from is its index's alone (task.m): substream
+% index + 1 of a stream job, or the offset index x 2 x points of the
+% five-argument functions, whose offsets stay below 2^63 (they ignore bit 63,
+% so that 2^63 + k would draw what k draws). Distinct indices then draw
+% distinct values, with no sum that could saturate.
+function check_position (name, part)
+  if (strcmp (part.kind, "stream"))
+    substream = part.index + 1;
+    offset = uint64 (0);
+  else
+    substream = 0;
+    values = uint64 (2 * part.points);
+    if (uint64 (part.tasks) * values > bitshift (uint64 (1), 63))   % exact: uint64 products saturate
+      refuse ("position", "%s: %d tasks of %u values each pass offset 2^63, whose bit the functions ignore", name,
+              part.tasks, values);
+    endif
+    offset = uint64 (part.index) * values;
   endif
-  if (strcmp (part.kind, "offsets")
-      && ! (isscalar (part.offset) && (isa (part.offset, "uint64") || whole (part.offset, 0, 2^53))))
-    refuse ("field", "%s: offset must be a whole number from 0 on, got %s", name, disp_value (part.offset));
+  if (! isa (part.substream, "double") || ! isequal (part.substream, substream))
+    refuse ("position", "%s: substream must be %d (the %s job's part of index %d), got %s", name, substream,
+            part.kind, part.index, disp_value (part.substream));
   endif
+  % uint64 as task.m writes it, or a double below 2^53 (exact either way).
+  given = part.offset;
+  if (! (isa (given, "uint64") || (isa (given, "double") && whole (given, 0, 2^53))) || ! isscalar (given)
+      || uint64 (given) != offset)
+    refuse ("position", "%s: offset must be %u (the %s job's part of index %d), got %s", name, offset, part.kind,
+            part.index, disp_value (given));
+  endif
+endfunction
+
+% "a, b-c, ...": the whole numbers from low to high that are not in `present`
+% (sorted), in ranges, in memory proportional to the numbers present.
+function [count, ranges] = absent (present, low, high)
+  starts = [low, present + 1];
+  ends = [present - 1, high];
+  gaps = find (starts <= ends);
+  count = sum (ends(gaps) - starts(gaps) + 1);
+  pieces = cell (1, numel (gaps));
+  for k = 1:numel (gaps)
+    pieces{k} = sprintf ("%d", starts(gaps(k)));
+    if (ends(gaps(k)) > starts(gaps(k)))
+      pieces{k} = sprintf ("%d-%d", starts(gaps(k)), ends(gaps(k)));
+    endif
+  endfor
+  ranges = strjoin (pieces, ",");
 endfunction
 
 function text = disp_value (x)
@@ -85,10 +126,13 @@ function text = disp_value (x)
     text = ["\"" x "\""];
   elseif (isempty (x))
     text = "an empty value";
+  elseif (isinteger (x) && isscalar (x))   % mat2str would round a 64-bit one through a double
+    formats = {"%d (%s)", "%u (%s)"};
+    text = sprintf (formats{1 + (x >= 0)}, x, class (x));
   elseif (isnumeric (x) || islogical (x))
     text = mat2str (x);
-    if (islogical (x))
-      text = [text " (logical)"];
+    if (! isa (x, "double"))
+      text = [text " (" class(x) ")"];
     endif
   else
     text = ["a " class(x)];
@@ -121,31 +165,12 @@ for k = 2:numel (parts)
   endfor
 endfor
 tasks = first.tasks;
-missing = setdiff (0:tasks - 1, indices);
-if (! isempty (missing))
-  refuse ("missing", "parts missing for task indices %s (of %d); resubmit them with --array=%s",
-          mat2str (missing), tasks, strjoin (arrayfun (@num2str, missing, "UniformOutput", false), ","));
+[count, ranges] = absent (indices, 0, tasks - 1);
+if (count > 0)
+  refuse ("missing", "parts missing for %d of %d task indices: %s; resubmit them with --array=%s", count, tasks,
+          ranges, ranges);
 endif
-if (strcmp (first.kind, "stream"))
-  substreams = cellfun (@(p) p.substream, parts);
-  [sorted, at] = sort (substreams);
-  same = find (diff (sorted) == 0, 1);
-  if (! isempty (same))
-    refuse ("overlap", "%s and %s draw from the same substream %d", names{at(same)}, names{at(same + 1)},
-            sorted(same));
-  endif
-else
-  % Task i draws the 2*points values from its offset on.
-  offsets = cellfun (@(p) uint64 (p.offset), parts);
-  [sorted, at] = sort (offsets);
-  values = uint64 (2 * first.points);
-  for k = 1:numel (sorted) - 1
-    if (sorted(k) + values > sorted(k + 1))
-      refuse ("overlap", "%s and %s draw overlapping values: offsets %d and %d, %d values each", names{at(k)},
-              names{at(k + 1)}, sorted(k), sorted(k + 1), values);
-    endif
-  endfor
-endif
+% Distinct indices draw distinct substreams or offsets (check_position).
 digests = cellfun (@(p) p.digest, parts, "UniformOutput", false);
 [sorted, at] = sort (digests);
 same = find (strcmp (sorted(1:end - 1), sorted(2:end)), 1);

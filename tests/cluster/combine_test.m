@@ -35,6 +35,21 @@ function write_part (folder, name, part)
   save ("-text", fullfile (folder, name), "part");
 endfunction
 
+% Every part of the folder through change (part).
+function rewrite_parts (folder, change)
+  for file = dir (fullfile (folder, "part-*.txt"))'
+    write_part (folder, file.name, change (load (fullfile (folder, file.name)).part));
+  endfor
+endfunction
+
+% Part `index` alone, of an array of `tasks`, where it draws what its index draws.
+function lone_part (folder, index, tasks)
+  part = load (fullfile (folder, sprintf ("part-%d.txt", index))).part;
+  delete (fullfile (folder, "part-*.txt"));
+  part.tasks = tasks;
+  write_part (folder, sprintf ("part-%d.txt", index), part);
+endfunction
+
 function write_text (folder, name, text)
   fid = fopen (fullfile (folder, name), "w");
   fputs (fid, text);
@@ -89,9 +104,21 @@ unwind_protect
   cases = {
     "no part files", stream, @(f) delete (fullfile (f, "part-*.txt")), "noParts", "no part files in";
     "a missing part", stream, @(f) delete (fullfile (f, "part-2.txt")), "missing", ...
-        "parts missing for task indices 2 (of 4); resubmit them with --array=2";
+        "parts missing for 1 of 4 task indices: 2; resubmit them with --array=2";
     "two missing parts", offsets, @(f) delete (fullfile (f, "part-[13].txt")), "missing", ...
-        "task indices [1 3] (of 4); resubmit them with --array=1,3";
+        "parts missing for 2 of 4 task indices: 1,3; resubmit them with --array=1,3";
+    "two missing parts in a row", offsets, @(f) delete (fullfile (f, "part-[12].txt")), "missing", ...
+        "parts missing for 2 of 4 task indices: 1-2; resubmit them with --array=1-2";
+    "the first part missing", stream, @(f) delete (fullfile (f, "part-0.txt")), "missing", ...
+        "parts missing for 1 of 4 task indices: 0; resubmit them with --array=0";
+    "the last part missing", stream, @(f) delete (fullfile (f, "part-3.txt")), "missing", ...
+        "parts missing for 1 of 4 task indices: 3; resubmit them with --array=3";
+    "a lone part of the largest array", stream, @(f) lone_part (f, 0, 2^31 - 1), "missing", ...
+        ["parts missing for 2147483646 of 2147483647 task indices: 1-2147483646; " ...
+         "resubmit them with --array=1-2147483646"];
+    "a lone part inside the largest array", offsets, @(f) lone_part (f, 3, 2^31 - 1), "missing", ...
+        "parts missing for 2147483646 of 2147483647 task indices: 0-2,4-2147483646; resubmit";
+    "a job of one task", stream, @(f) lone_part (f, 0, 1), "", "";
     "a part that is not a file of Octave's", stream, @(f) write_text (f, "part-2.txt", "}{\n"), ...
         "unreadable", "part-2.txt cannot be read";
     "a file without a part", stream, @(f) write_other (f, "part-2.txt"), "unreadable", ...
@@ -117,26 +144,83 @@ unwind_protect
         "part-1.txt holds the part of task 3";
     "another array size", stream, {2, set("tasks", 8)}, "disagree", "part-0.txt and part-2.txt disagree on the array size";
     "other seeds", offsets, {2, set("seed1", [1 2 4])}, "disagree", "disagree on seed1";
-    "another kind", stream, {2, set("kind", "offsets")}, "disagree", "disagree on the kind of job";
+    "another kind", stream, {2, @(p) setfield (setfield (setfield (p, "kind", "offsets"), "substream", 0), ...
+                                                "offset", uint64 (2 * 2 * 16384))}, "disagree", ...
+        "disagree on the kind of job";
     "another format", stream, {2, set("format", 2)}, "field", "part-2.txt has format 2";
     "the first format, given", stream, {2, set("format", 1)}, "", "";
     "an unknown kind", stream, {2, set("kind", "bogus")}, "field", "part-2.txt: kind must be";
     "a malformed digest", stream, {2, set("digest", "xyz")}, "field", "part-2.txt: digest must be";
-    "two parts of one substream", stream, {2, set("substream", p1.substream)}, "overlap", ...
-        "part-1.txt and part-2.txt draw from the same substream 2";
+    "two parts of one substream", stream, {2, set("substream", p1.substream)}, "position", ...
+        "part-2.txt: substream must be 3 (the stream job's part of index 2), got 2";
     "two parts of one digest", stream, {2, set("digest", p1.digest)}, "overlap", ...
         "part-1.txt and part-2.txt hold the digest of the same values";
-    "overlapping offsets", offsets, {2, set("offset", o1.offset + 100)}, "overlap", ...
-        "part-1.txt and part-2.txt draw overlapping values";
+    "overlapping offsets", offsets, {2, set("offset", o1.offset + 100)}, "position", ...
+        "part-2.txt: offset must be 65536 (the offsets job's part of index 2), got 32868 (uint64)";
     "offsets that just touch", offsets, {2, set("offset", o1.offset + 2 * 16384)}, "", "";
-    "an offset one value too close", offsets, {2, set("offset", o1.offset + 2 * 16384 - 1)}, "overlap", ...
-        "draw overlapping values";
-    "a negative offset", offsets, {2, set("offset", -1)}, "field", "part-2.txt: offset must be";
-    "a fractional offset", offsets, {2, set("offset", 1.5)}, "field", "part-2.txt: offset must be";
+    "an offset one value too close", offsets, {2, set("offset", o1.offset + 2 * 16384 - 1)}, "position", ...
+        "part-2.txt: offset must be 65536";
+    "a negative offset", offsets, {2, set("offset", -1)}, "position", "part-2.txt: offset must be 65536";
+    "a fractional offset", offsets, {2, set("offset", 1.5)}, "position", "part-2.txt: offset must be 65536";
     "a resubmission with other points", offsets, @(f) copyfile (fullfile (other_points, "part-3.txt"), f), ...
         "disagree", "disagree on the points per task";
     "an array size of 0", offsets, {2, set("tasks", 0)}, "field", "part-2.txt: tasks (the array size) must be";
+    "an array size of 2^31", stream, {2, set("tasks", 2^31)}, "field", ...
+        "part-2.txt: tasks (the array size) must be a whole number (a double) from 1 to 2^31 - 1, got 2147483648";
+    "an array size of 2^31 - 1", stream, {2, set("tasks", 2^31 - 1)}, "disagree", ...
+        "part-0.txt and part-2.txt disagree on the array size";
+    "an index of -1", stream, {0, set("index", -1)}, "index", "part-0.txt: index must be";
+    "an index equal to the array size", stream, {3, set("index", 4), "part-4.txt"}, "index", ...
+        "part-4.txt: index must be a whole number (a double) from 0 to 3 (the array size less 1), got 4";
+    % Where a part's values come from is its index's.
+    "part 3 with substream 9", stream, {3, set("substream", 9)}, "position", ...
+        "part-3.txt: substream must be 4 (the stream job's part of index 3), got 9";
+    "a substream one below the index's", stream, {3, set("substream", 3)}, "position", ...
+        "part-3.txt: substream must be 4";
+    "a substream one above the index's", stream, {3, set("substream", 5)}, "position", ...
+        "part-3.txt: substream must be 4";
+    "a substream of class int32", stream, {3, set("substream", int32 (4))}, "position", ...
+        "part-3.txt: substream must be 4 (the stream job's part of index 3), got 4 (int32)";
+    "a stream part with an offset", stream, {3, set("offset", 1)}, "position", ...
+        "part-3.txt: offset must be 0 (the stream job's part of index 3), got 1";
+    "a stream part with a uint64 offset of 0", stream, {3, set("offset", uint64 (0))}, "", "";
+    "an offsets part with a substream", offsets, {2, set("substream", 1)}, "position", ...
+        "part-2.txt: substream must be 0 (the offsets job's part of index 2), got 1";
+    "an offset one past the index's", offsets, {2, set("offset", o1.offset + 2 * 16384 + 1)}, "position", ...
+        "part-2.txt: offset must be 65536 (the offsets job's part of index 2), got 65537 (uint64)";
+    "the index's offset as a double", offsets, {2, set("offset", 65536)}, "", "";
+    "an offset 2^64 - 11", offsets, {2, set("offset", intmax ("uint64") - 10)}, "position", ...
+        "got 18446744073709551605 (uint64)";
+    "an offset 2^64 - 1", offsets, {3, set("offset", intmax ("uint64"))}, "position", ...
+        "part-3.txt: offset must be 98304 (the offsets job's part of index 3), got 18446744073709551615 (uint64)";
+    "the index's offset with bit 63 set", offsets, {2, set("offset", bitshift (uint64 (1), 63) + 65536)}, ...
+        "position", "got 9223372036854841344 (uint64)";
+    "offsets that reach 2^63 exactly", offsets, @(f) rewrite_parts (f, @(p) setfield (setfield (setfield (p, ...
+        "tasks", 512), "points", 2^53), "offset", uint64 (p.index) * uint64 (2^54))), "missing", ...
+        "parts missing for 508 of 512 task indices: 4-511";
+    "offsets that pass 2^63", offsets, @(f) rewrite_parts (f, @(p) setfield (setfield (setfield (p, ...
+        "tasks", 513), "points", 2^53), "offset", uint64 (p.index) * uint64 (2^54))), "position", ...
+        "part-0.txt: 513 tasks of 18014398509481984 values each pass offset 2^63";
   };
+  % Each count of another class than double, for each of the four fields.
+  values = struct ("inside", p1.inside, "points", p1.points, "tasks", p1.tasks, "index", 2);
+  classes = {"int32", "int8", "single", "logical"};
+  for field = {"inside", "points", "tasks", "index"}
+    for c = classes
+      value = cast (values.(field{1}), c{1});
+      if (strcmp (c{1}, "logical"))
+        value = true;
+      endif
+      [what, label] = deal ("field", field{1});
+      if (strcmp (field{1}, "index"))
+        what = "index";
+      elseif (strcmp (field{1}, "tasks"))
+        label = "tasks (the array size)";
+      endif
+      cases(end + 1, :) = {sprintf("%s of class %s", field{1}, c{1}), stream, {2, set(field{1}, value)}, what, ...
+                           sprintf("part-2.txt: %s must be a whole number (a double)", label)};
+    endfor
+  endfor
   wrong = {};
   for c = 1:rows (cases)
     [what, good, change, identifier, message] = cases{c, :};
@@ -172,7 +256,14 @@ unwind_protect
   delete (fullfile (folder, "part-0.txt"));
   [status, output] = system (sprintf ("octave-cli --norc --no-history %s %s 2>&1", fullfile (cluster, "combine.m"), folder));
   assert (status == 1, "the script ended with status %d: %s", status, output);
-  assert (! isempty (strfind (output, "combine: parts missing for task indices 0 (of 4)")), output);
+  assert (! isempty (strfind (output, "combine: parts missing for 1 of 4 task indices: 0;")), output);
+  % A lone part of the largest array is refused at once: its time, for the record.
+  folder = copy_of (stream);
+  lone_part (folder, 0, 2^31 - 1);
+  tic;
+  [~, err] = combine (cluster, folder);
+  printf ("combine: a lone part of an array of 2^31 - 1 refused in %.3f s\n", toc);
+  assert (strcmp (err.identifier, "cluster:combine:missing"), err.message);
   printf ("combine: the good jobs combined; %d cases, each refused or taken as it should be\n", rows (cases));
 unwind_protect_cleanup
   confirm_recursive_rmdir (false, "local");

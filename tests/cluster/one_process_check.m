@@ -47,8 +47,8 @@ assert (sort (pieces), sort (whole(:)));
 printf ("the offsets job's pieces hold the values of one long call\n");
 
 % The combining step refuses the job's own parts altered to share a
-% substream or a digest, or to differ in their seeds, naming the files
-% (combine_test.m holds every refusal).
+% substream (not the index's) or a digest, or to differ in their seeds,
+% naming the files (combine_test.m holds every refusal).
 function expect_refusal (examples, folder, parts, change, expected)
   altered = [folder "_altered"];
   mkdir (altered);
@@ -68,7 +68,8 @@ endfunction
 folder = fullfile (output, "stream");
 parts = arrayfun (@(i) load (fullfile (folder, sprintf ("part-%d.txt", i))).part, 0:tasks - 1, "UniformOutput", false);
 same_substream = @(p) setfield (p, "substream", merge (p.index == 3, 1, p.substream));
-expect_refusal (examples, folder, parts, same_substream, "part-0.txt and part-3.txt draw from the same substream 1");
+expect_refusal (examples, folder, parts, same_substream,
+                "part-3.txt: substream must be 4 (the stream job's part of index 3), got 1");
 copy_digest = @(p) setfield (p, "digest", merge (p.index == 2, parts{2}.digest, p.digest));
 expect_refusal (examples, folder, parts, copy_digest, "part-1.txt and part-2.txt hold the digest of the same values");
 other_seeds = @(p) setfield (p, "seed1", merge (p.index == 3, [7 8 9], p.seed1));

@@ -143,7 +143,8 @@ array=$(KIV_FAIL_INDEX=2 sbatch_id --cpus-per-task="$per_task" --array=0-$((task
 combine_after "$array" "$work/logs/stream/combined-1.txt"
 [ -f "$stream_out/part-2.txt" ] && fail "task 2 was to fail"
 refusal=$(cat "$work/logs/stream/combined-1.txt")
-grep -q "parts missing for task indices 2 " <<<"$refusal" || fail "the combining job names no missing index: $refusal"
+grep -q "parts missing for 1 of $tasks task indices: 2;" <<<"$refusal" ||
+  fail "the combining job names no missing index: $refusal"
 again=$(sbatch_id --cpus-per-task="$per_task" --array=2 --output="$work/logs/stream/task-%a.log" \
   stream_job.sh installed "$stream_out" "$tasks") || fail "sbatch refused the resubmission"
 combine_after "$again" "$work/logs/stream/combined-2.txt"

@@ -6,8 +6,10 @@
 #include <numeric>
 #include <vector>
 
+#include "cpu_cuda/lane_blocks.h"
 #include "cpu_cuda/runtime.h"
 #include "cpu_cuda/testing.h"
+#include "kiv_platform.h"
 
 namespace {
 
@@ -126,6 +128,67 @@ TEST_F(HeldWork, TheDefaultStreamWaitsForBlockingStreamsOnly) {
     ASSERT_EQ(cudaStreamDestroy(stream), cudaSuccess);  // finishes the stream's work
     EXPECT_TRUE(holds(pinned.data, values));
   }
+}
+
+__global__ void do_nothing() {}
+
+void no_lanes(const void*, unsigned long long, unsigned long long) {}
+
+int symbol = 0;  // a symbol stands for constant memory
+
+// Every call on the default stream first finishes the work of the blocking
+// streams, and only theirs; a device-wide synchronize finishes every
+// stream's. Held work shows it: a copy lands only if the call waited for it.
+TEST_F(HeldWork, EveryCallOnTheDefaultStreamOrdersItselfAfterTheBlockingStreams) {
+  const auto values = pattern(copy_bytes, 13);
+  device_bytes device(copy_bytes);
+  ASSERT_EQ(cudaMemcpy(device.data, values.data(), copy_bytes, cudaMemcpyHostToDevice), cudaSuccess);
+  device_bytes scratch(16);
+  cudaEvent_t event = nullptr;
+  ASSERT_EQ(cudaEventCreate(&event), cudaSuccess);
+  struct call {
+    const char* what;
+    bool waits_for_every_stream;
+    cudaError_t (*run)(std::uint8_t* scratch, cudaEvent_t event);
+  };
+  const call calls[] = {
+      {"cudaMemcpy", false,
+       [](std::uint8_t* d, cudaEvent_t) { return cudaMemcpy(d, &symbol, 1, cudaMemcpyHostToDevice); }},
+      {"cudaMemcpyAsync on the default stream", false,
+       [](std::uint8_t* d, cudaEvent_t) { return cudaMemcpyAsync(d, &symbol, 1, cudaMemcpyHostToDevice, nullptr); }},
+      {"cudaMemset", false, [](std::uint8_t* d, cudaEvent_t) { return cudaMemset(d, 0, 1); }},
+      {"cudaMemcpyToSymbol", false, [](std::uint8_t*, cudaEvent_t) {
+         const int one = 1;
+         return cudaMemcpyToSymbol(symbol, &one, sizeof one);
+       }},
+      {"cudaMemcpyFromSymbol", false, [](std::uint8_t*, cudaEvent_t) {
+         int copy = 0;
+         return cudaMemcpyFromSymbol(&copy, symbol, sizeof copy);
+       }},
+      {"a launch", false,
+       [](std::uint8_t*, cudaEvent_t) { return cudaLaunchKernel(do_nothing, dim3(1), dim3(1), nullptr); }},
+      {"a launch of lane blocks", false, [](std::uint8_t*, cudaEvent_t) {
+         return cpu_cuda::launch_lane_blocks(&no_lanes, nullptr, dim3(1), dim3(64), 1, 1);
+       }},
+      {"cudaEventRecord on the default stream", false,
+       [](std::uint8_t*, cudaEvent_t e) { return cudaEventRecord(e, nullptr); }},
+      {"cudaStreamSynchronize of the default stream", false,
+       [](std::uint8_t*, cudaEvent_t) { return cudaStreamSynchronize(nullptr); }},
+      {"cudaDeviceSynchronize", true, [](std::uint8_t*, cudaEvent_t) { return cudaDeviceSynchronize(); }},
+  };
+  for (const call& c : calls) {
+    for (const unsigned int flags : {cudaStreamDefault, cudaStreamNonBlocking}) {
+      pinned_bytes pinned(copy_bytes);
+      cudaStream_t stream = nullptr;
+      ASSERT_EQ(cudaStreamCreateWithFlags(&stream, flags), cudaSuccess);
+      ASSERT_EQ(cudaMemcpyAsync(pinned.data, device.data, copy_bytes, cudaMemcpyDeviceToHost, stream), cudaSuccess);
+      ASSERT_EQ(c.run(scratch.data, event), cudaSuccess) << c.what;
+      EXPECT_EQ(holds(pinned.data, values), flags == cudaStreamDefault || c.waits_for_every_stream)
+          << c.what << ", " << (flags == cudaStreamDefault ? "a blocking stream" : "a non-blocking stream");
+      ASSERT_EQ(cudaStreamDestroy(stream), cudaSuccess);
+    }
+  }
+  cudaEventDestroy(event);
 }
 
 TEST(Streams, CopiesOfAStreamRunInOrderAndTheDeviceSynchronizes) {

@@ -6,7 +6,9 @@
 // itself: every call on it, launches included, has finished when it returns,
 // which orders uploads, launches and copies exactly as the default stream
 // does. A created stream is a thread of its own that runs its asynchronous
-// copies in order, as a copy engine does; events order the streams.
+// copies in order, as a copy engine does; events order the streams. No call
+// throws: host memory it cannot have is cudaErrorMemoryAllocation, a thread
+// the system will not start cudaErrorOperatingSystem.
 #pragma once
 
 #include <cstddef>
@@ -32,11 +34,13 @@ enum cudaError_t : int {
   cudaErrorInvalidMemcpyDirection = 21,
   cudaErrorInvalidDevice = 101,
   cudaErrorNoKernelImageForDevice = 209,
+  cudaErrorOperatingSystem = 304,  // here: the system would not start a thread
   cudaErrorInvalidResourceHandle = 400,
   cudaErrorHostMemoryAlreadyRegistered = 712,
   cudaErrorIllegalAddress = 700,
   cudaErrorHostMemoryNotRegistered = 713,
   cudaErrorLaunchFailure = 719,
+  cudaErrorUnknown = 999,
 };
 
 enum cudaMemcpyKind {
