@@ -68,6 +68,7 @@ void kiv_worker_pool::run(int tasks, task_function function, void* context) {
   finished_.store(0, std::memory_order_relaxed);
   std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
   if (generation == 0) generation = 1;  // 0 is the generation no job has
+  pause(pause_point::job_described, 0);
   claim_.store(std::uint64_t{generation} << 32, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -87,6 +88,7 @@ void kiv_worker_pool::run(int tasks, task_function function, void* context) {
 void kiv_worker_pool::take_tasks(std::uint32_t generation, int worker) {
   std::uint64_t claim = claim_.load(std::memory_order_acquire);
   for (;;) {
+    pause(pause_point::claim_read, worker);
     if (static_cast<std::uint32_t>(claim >> 32) != generation) return;
     const auto task = static_cast<std::uint32_t>(claim);
     if (task >= static_cast<std::uint32_t>(tasks_.load(std::memory_order_relaxed))) return;
@@ -127,6 +129,7 @@ void kiv_worker_pool::worker_loop(int worker) {
   std::uint32_t seen_generation = 0;
   while (const std::uint32_t generation = wait_for_job(seen_generation)) {
     take_tasks(generation, worker);
+    pause(pause_point::job_left, worker);
     seen_generation = generation;
   }
 }
