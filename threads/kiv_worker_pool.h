@@ -59,12 +59,13 @@ class kiv_worker_pool {
   bool stopping_ = false;
   std::atomic<bool> stop_requested_{false};
 
-  // A claim is (generation << 32 | next task): a worker that wakes late for
-  // a finished job can never claim a task of the next one.
+  // A claim is (generation << 32 | tasks left to claim), the next task being
+  // tasks_ - left: a worker that wakes late for a finished job can never
+  // claim a task of the next one.
   std::atomic<std::uint64_t> claim_{0};
   std::atomic<std::uint32_t> generation_{0};
   std::atomic<int> finished_{0};
-  std::atomic<int> tasks_{0};
+  int tasks_ = 0;  // read only by a thread that holds a claim of its job
   task_function function_ = nullptr;
   void* context_ = nullptr;
   pause_function pause_ = nullptr;
