@@ -9,7 +9,7 @@
 #                           [-l busy loops] [-c cores] [-f gtest filter] [-t seconds]
 #   -a    the aarch64 cross build (build/aarch64) under qemu-aarch64
 #   -c    the cores everything runs on, as taskset takes them (default 0-3)
-# Logs of the failed runs go to <build>/stress-logs/.
+# Logs of the runs that do not pass go to <build>/stress-logs/<date-time>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,7 +35,7 @@ emulator=()
 [ -x "$build/tests/lanes_test" ] || { echo "no $build/tests/lanes_test: build it first"; exit 2; }
 programs=(lanes_test)
 [ -x "$build/tests/worker_pool_test" ] && programs+=(worker_pool_test)
-logs=$build/stress-logs
+logs=$build/stress-logs/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$logs"
 
 # Busy loops beside the tests, on the same cores.
