@@ -66,6 +66,17 @@ step "$logs/sanitize.build.log" cmake --build build/sanitize -j "$jobs"
 unset CC CXX
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 suite sanitize build/sanitize -E '^consumer\.'
 
+# The worker pool under ThreadSanitizer (clang): its claims and its join,
+# the ordering that every grid and copy of the stand-in relies on.
+echo "== ThreadSanitizer build and tests (worker pool)"
+export CC=clang CXX=clang++
+step "$logs/tsan.build.log" cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_BUILD_TESTS=ON \
+  -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+  -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
+step "$logs/tsan.build.log" cmake --build build/tsan -j "$jobs" --target worker_pool_test
+unset CC CXX
+TSAN_OPTIONS=halt_on_error=1 suite tsan build/tsan -R '^WorkerPool\.'
+
 # The cross build for 64-bit ARM (NEON lanes beside the scalar target), its
 # GoogleTest suites run under qemu-aarch64, wherever the cross compiler is.
 if command -v aarch64-linux-gnu-g++ >/dev/null && command -v qemu-aarch64 >/dev/null; then

@@ -64,11 +64,12 @@ void kiv_worker_pool::run(int tasks, task_function function, void* context) {
   }
   function_ = function;
   context_ = context;
-  tasks_.store(tasks, std::memory_order_relaxed);
+  tasks_ = tasks;
   finished_.store(0, std::memory_order_relaxed);
   std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
   if (generation == 0) generation = 1;  // 0 is the generation no job has
-  claim_.store(std::uint64_t{generation} << 32, std::memory_order_release);
+  pause(pause_point::job_described, 0);
+  claim_.store(std::uint64_t{generation} << 32 | static_cast<std::uint32_t>(tasks), std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     generation_.store(generation, std::memory_order_release);
@@ -87,11 +88,16 @@ void kiv_worker_pool::run(int tasks, task_function function, void* context) {
 void kiv_worker_pool::take_tasks(std::uint32_t generation, int worker) {
   std::uint64_t claim = claim_.load(std::memory_order_acquire);
   for (;;) {
+    pause(pause_point::claim_read, worker);
     if (static_cast<std::uint32_t>(claim >> 32) != generation) return;
-    const auto task = static_cast<std::uint32_t>(claim);
-    if (task >= static_cast<std::uint32_t>(tasks_.load(std::memory_order_relaxed))) return;
-    if (claim_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      function_(context_, static_cast<int>(task), worker);
+    // Whether a task is left is read from the claim word alone: a worker
+    // late for a finished job, which may see the next job's count already,
+    // finds that job's claims spent.
+    const auto left = static_cast<std::uint32_t>(claim);
+    if (left == 0) return;
+    if (claim_.compare_exchange_weak(claim, claim - 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      // tasks_ stays this job's until this task has finished.
+      function_(context_, tasks_ - static_cast<int>(left), worker);
       finished_.fetch_add(1, std::memory_order_release);
       claim = claim_.load(std::memory_order_acquire);
     }
@@ -127,6 +133,7 @@ void kiv_worker_pool::worker_loop(int worker) {
   std::uint32_t seen_generation = 0;
   while (const std::uint32_t generation = wait_for_job(seen_generation)) {
     take_tasks(generation, worker);
+    pause(pause_point::job_left, worker);
     seen_generation = generation;
   }
 }

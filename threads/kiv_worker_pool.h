@@ -28,7 +28,25 @@ class kiv_worker_pool {
   // the other.
   void run(int tasks, task_function function, void* context);
 
+  // For tests: points where a pause may hold a thread of the pool, so that a
+  // test can force an interleaving that timing makes rare. Set before the
+  // first run.
+  enum class pause_point {
+    job_described,  // the caller in run(): the job written, none of its tasks open to claims yet
+    claim_read,     // a thread that has just read the claim word, before it decides on a task
+    job_left,       // a worker back from a job, before it waits for the next
+  };
+  using pause_function = void (*)(void* context, pause_point point, int worker);
+  void set_pauses_for_testing(pause_function pause, void* context) {
+    pause_ = pause;
+    pause_context_ = context;
+  }
+
  private:
+  void pause(pause_point point, int worker) {
+    if (pause_ != nullptr) pause_(pause_context_, point, worker);
+  }
+
   void worker_loop(int worker);
   std::uint32_t wait_for_job(std::uint32_t seen_generation);
   void take_tasks(std::uint32_t generation, int worker);
@@ -41,14 +59,17 @@ class kiv_worker_pool {
   bool stopping_ = false;
   std::atomic<bool> stop_requested_{false};
 
-  // A claim is (generation << 32 | next task): a worker that wakes late for
-  // a finished job can never claim a task of the next one.
+  // A claim is (generation << 32 | tasks left to claim), the next task being
+  // tasks_ - left: a worker that wakes late for a finished job can never
+  // claim a task of the next one.
   std::atomic<std::uint64_t> claim_{0};
   std::atomic<std::uint32_t> generation_{0};
   std::atomic<int> finished_{0};
-  std::atomic<int> tasks_{0};
+  int tasks_ = 0;  // read only by a thread that holds a claim of its job
   task_function function_ = nullptr;
   void* context_ = nullptr;
+  pause_function pause_ = nullptr;
+  void* pause_context_ = nullptr;
 };
 
 // The cores this process may run on (its affinity mask), at least 1.
