@@ -1,7 +1,7 @@
 // The lane word types of the CPU build's lane kernels: the state words of
 // several threads side by side, one per 64-bit lane, as integers with the
-// generator's fold arithmetic (for the jumps, and AVX-512's steps) or as
-// doubles with exact arithmetic of their own (every other target's steps),
+// generator's fold arithmetic (for the jumps) or as doubles with exact
+// arithmetic of their own (the steps),
 // and the lane groups that the kernels step.
 //
 // Per-target code: kiv_gpu_rng_lanes.cpp includes it once for each
@@ -180,50 +180,32 @@ HWY_INLINE double_vector real_next_in_place(double_vector* v1, double_vector* v2
 }
 
 // The word type that steps each target's lanes, and how many vectors of
-// them a group keeps in flight. AVX-512 keeps the integer lanes and two
-// vectors of 8, the form it was last measured in: 16 threads, as many as a
-// part of a block holds. Elsewhere 4 vectors of doubles, whose independent
-// steps hide component 2's chain (some 14 cycles a step).
+// them a group keeps in flight: doubles on every target, whose independent
+// steps hide component 2's chain (some 14 cycles a step). AVX-512 keeps two
+// vectors of 8, 16 threads, as many as the neighbour jumps cover and a part
+// of a block holds; elsewhere 4 vectors.
+using step_lanes = mrg32k3a_real_vector;
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-using step_lanes = mrg32k3a_vector;
 constexpr int vectors = 2;
 #else
-using step_lanes = mrg32k3a_real_vector;
 constexpr int vectors = 4;
 #endif
-constexpr bool real_steps = std::is_same<step_lanes, mrg32k3a_real_vector>::value;
 using state_vector = step_lanes::word;
 // A combined output as it leaves the steps, in memory.
-using output_word = std::conditional_t<real_steps, double, std::uint64_t>;
+using output_word = double;
 using output_tag = hn::ScalableTag<output_word>;
 
 // A thread's state word in the lanes of the steps, and back: exact for words
 // in [0, 2^52).
-template <class S = state_vector>
-HWY_INLINE S to_state(lane_vector w) {
-  if constexpr (std::is_same<S, double_vector>::value) {
-    return exact_double(w);
-  } else {
-    return w;
-  }
-}
-template <class S>
-HWY_INLINE lane_vector state_words(S x) {
-  if constexpr (std::is_same<S, double_vector>::value) {
-    const double_tag d;
-    return hn::Xor(hn::BitCast(lane_tag(), hn::Add(x, hn::Set(d, 0x1p52))), hn::Set(lane_tag(), two_to_52_bits));
-  } else {
-    return x;
-  }
+HWY_INLINE state_vector to_state(lane_vector w) { return exact_double(w); }
+HWY_INLINE lane_vector state_words(state_vector x) {
+  const double_tag d;
+  return hn::Xor(hn::BitCast(lane_tag(), hn::Add(x, hn::Set(d, 0x1p52))), hn::Set(lane_tag(), two_to_52_bits));
 }
 
 template <int J>
 HWY_INLINE state_vector step_in_place(state_vector* v1, state_vector* v2) {
-  if constexpr (real_steps) {
-    return real_next_in_place<J>(v1, v2);
-  } else {
-    return mrg32k3a_next_in_place<mrg32k3a_vector, J>(v1, v2);
-  }
+  return real_next_in_place<J>(v1, v2);
 }
 
 // One step, after which v[0], v[1], v[2] are x[k-2], x[k-1], x[k] again.
