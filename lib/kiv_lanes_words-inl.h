@@ -52,16 +52,17 @@ struct lane_reals {
   static V sqrt(V x) {
     return hn::Sqrt(x);
   }
-  // Single precision through double precision, rounded once at the end.
+  // Single precision through double precision, rounded once at the end
+  // (through the rounding test where the target takes it).
   static double_vector log(double_vector x) { return vector_log(x); }
   static float_vector log(float_vector x) {
-    return hn::DemoteTo(float_tag(), vector_log(hn::PromoteTo(double_tag(), x)));
+    return hn::DemoteTo(float_tag(), float_log(hn::PromoteTo(double_tag(), x)));
   }
   static void sincos(double_vector x, double_vector* s, double_vector* c) { vector_sincos(x, s, c); }
   static void sincos(float_vector x, float_vector* s, float_vector* c) {
     double_vector sd;
     double_vector cd;
-    vector_sincos(hn::PromoteTo(double_tag(), x), &sd, &cd);
+    float_sincos(hn::PromoteTo(double_tag(), x), &sd, &cd);
     *s = hn::DemoteTo(float_tag(), sd);
     *c = hn::DemoteTo(float_tag(), cd);
   }

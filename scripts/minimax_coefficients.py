@@ -22,7 +22,8 @@ mp.mp.dps = 60
 
 def remez(f, weight, a, b, degree, grid_points=4000, rounds=40):
     n = degree + 1
-    a = max(a, b * mp.mpf(10) ** -20)  # the functions' limits at 0, where the weight vanishes
+    if a == 0:
+        a = b * mp.mpf(10) ** -20  # the functions' limits at 0, where the weight vanishes
     # Chebyshev points as the first reference.
     ref = [a + (b - a) * (1 - mp.cos(mp.pi * i / (n))) / 2 for i in range(n + 1)]
     grid = [a + (b - a) * (1 - mp.cos(mp.pi * i / (grid_points - 1))) / 2 for i in range(grid_points)]
