@@ -271,9 +271,11 @@ HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vecto
 // Whether the rounding test takes the place of the exact functions for
 // floats: where it was measured faster. AVX-512 looks its tables up in
 // registers; SSE4 and SSSE3 leave out the exact emulation of the fused
-// multiply-add. AVX2's gathers cost more than the division they save
-// (exponential floats 0.72 times as fast on an AMD EPYC). NEON and the
-// scalar target stay exact: no machine here times them.
+// multiply-add. On AVX2 the tables' lookups cost more than the division
+// and the longer polynomials they save: exponential floats were 0.72 times
+// as fast with gathers, 0.78 with four permutes and three blends a lookup
+// (AMD EPYC, Zen 5). NEON and the scalar target stay exact: no machine here
+// times them.
 #if HWY_ARCH_X86 && (HWY_TARGET <= HWY_AVX3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
 constexpr bool float_rounding_test = true;
 #else
