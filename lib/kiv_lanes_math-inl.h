@@ -301,14 +301,21 @@ HWY_INLINE double_vector lookup16(const double (&table)[16], bits_vector j) {
 // Lanes within `margin` doubles (steps of the bits as an integer) of a
 // float rounding boundary: for doubles whose float is a normal number, the
 // boundaries lie where the low 29 bits are 2^28. With them offset by
-// 2^28 - margin, such lanes read below 2 margin + 1.
+// 2^28 - margin, such lanes read below 2 margin + 1. Compared as 32-bit
+// halves, whose upper ones are 0 on both sides (not below): SSSE3 has no
+// 64-bit comparison.
 template <std::uint64_t margin>
 HWY_INLINE bool all_clear_of_float_boundaries(double_vector x) {
   const bits_tag u;
-  const hn::RebindToSigned<bits_tag> i;
   const bits_vector offset =
       hn::And(hn::Add(hn::BitCast(u, x), hn::Set(u, (1ull << 28) + margin)), hn::Set(u, (1ull << 29) - 1));
-  return hn::AllFalse(i, hn::Lt(hn::BitCast(i, offset), hn::Set(i, static_cast<std::int64_t>(2 * margin + 1))));
+  const bits_vector limit = hn::Set(u, 2 * margin + 1);
+#if HWY_TARGET == HWY_SCALAR
+  const hn::RebindToSigned<bits_tag> i;
+#else
+  const hn::Repartition<std::int32_t, bits_tag> i;
+#endif
+  return hn::AllFalse(i, hn::Lt(hn::BitCast(i, offset), hn::BitCast(i, limit)));
 }
 
 // Natural logarithm of floats, cheap, for the rounding test.
