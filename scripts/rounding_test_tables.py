@@ -30,7 +30,7 @@ import sys
 import mpmath as mp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from minimax_coefficients import remez  # noqa: E402
+from minimax_coefficients import remez, sine_part  # noqa: E402
 
 mp.mp.dps = 60
 # A relative error e is at most e 2^53 doubles (steps of the bits) apart:
@@ -66,10 +66,6 @@ def log_tables():
 
 def sincos_tables():
     r_max = mp.pi / 16 * (1 + mp.mpf("1e-9"))
-
-    def sine_part(z):
-        r = mp.sqrt(z)
-        return (mp.sin(r) / r - 1) / z
 
     def cosine_part(z):
         r = mp.sqrt(z)
