@@ -276,7 +276,10 @@ HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vecto
 // as fast with gathers, 0.78 with four permutes and three blends a lookup
 // (AMD EPYC, Zen 5). NEON and the scalar target stay exact: no machine here
 // times them.
-#if HWY_ARCH_X86 && (HWY_TARGET <= HWY_AVX3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
+// Of the AVX-512 targets, those of 512-bit vectors (newer Highway versions
+// add others).
+#define KIV_LANES_AVX512_VECTORS (HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3 && HWY_MAX_BYTES == 64)
+#if KIV_LANES_AVX512_VECTORS || (HWY_ARCH_X86 && (HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3))
 constexpr bool float_rounding_test = true;
 #else
 constexpr bool float_rounding_test = false;
@@ -291,7 +294,7 @@ struct plain_mul_add {
 // gather.
 HWY_INLINE double_vector lookup16(const double (&table)[16], bits_vector j) {
   const double_tag d;
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+#if KIV_LANES_AVX512_VECTORS
   return double_vector{_mm512_permutex2var_pd(hn::LoadU(d, table).raw, j.raw, hn::LoadU(d, table + 8).raw)};
 #else
   return hn::GatherIndex(d, table, hn::BitCast(hn::RebindToSigned<double_tag>(), j));
