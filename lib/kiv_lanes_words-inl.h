@@ -38,7 +38,7 @@ static_assert(std::is_same<lane_tag, bits_tag>::value, "a lane holds a word or a
 using float_tag = hn::Rebind<float, double_tag>;  // as many floats as lanes
 using float_vector = hn::Vec<float_tag>;
 
-// The reals of the transforms, the same for both lane word types below.
+// The reals of the transforms, for the lane word type of the steps below.
 struct lane_reals {
   template <typename V, typename T>
   static V times(V x, T c) {
@@ -69,9 +69,10 @@ struct lane_reals {
 };
 
 // The state words of several threads, one per 64-bit lane, with the
-// generator's own fold arithmetic (kiv_mrg32k3a_generator.h). Words and sums
-// stay below 2^62, so signed comparisons serve.
-struct mrg32k3a_vector : lane_reals {
+// generator's own fold arithmetic (kiv_mrg32k3a_generator.h), as far as the
+// jumps' matrix products take it (mrg32k3a_fold_row). Words and sums stay
+// below 2^62, so signed comparisons serve.
+struct mrg32k3a_vector {
   using word = lane_vector;
   using wide = lane_vector;
   static word set(std::uint64_t c) { return hn::Set(lane_tag(), c); }
@@ -97,29 +98,11 @@ struct mrg32k3a_vector : lane_reals {
     return hn::IfThenElse(less(reduced, zero()), x, reduced);
   }
   static wide add(wide a, wide b) { return hn::Add(a, b); }
-  static word sub_from(unsigned int m, word x) { return hn::Sub(set(m), x); }
   static word high_half(wide V) { return hn::ShiftRight<32>(V); }
   // lo + C hi = V - (2^32 - C) hi: no masking of the low half.
   template <unsigned int C>
   static wide fold_wide(wide V) {
     return hn::Sub(V, mul(static_cast<unsigned int>(0x100000000ull - C), high_half(V)));
-  }
-  // lo + C hi is below 2 M: one conditional subtraction of M.
-  template <unsigned int M, unsigned int C>
-  static word fold_once(wide V) {
-    return below<M>(fold_wide<C>(V));
-  }
-  static word combine(word p1, word p2) {
-    const word d = hn::Sub(p1, p2);
-    return hn::IfThenElse(less(p2, p1), d, hn::Add(d, set(mrg32k3a_m1)));
-  }
-  template <typename T>
-  static auto to_real(word z) {
-    if constexpr (sizeof(T) == sizeof(double)) {
-      return exact_double(z);
-    } else {
-      return hn::DemoteTo(float_tag(), exact_double(z));  // rounded once, as T(z) is
-    }
   }
 };
 
