@@ -268,6 +268,10 @@ HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vecto
 // when any of them changes. The operations are the target's own
 // multiply-adds, fused or not: the bounds hold for both.
 
+// The AVX-512 targets of 512-bit vectors (newer Highway versions add
+// others).
+#define KIV_LANES_AVX512_VECTORS (HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3 && HWY_MAX_BYTES == 64)
+
 // Whether the rounding test takes the place of the exact functions for
 // floats: where it was measured faster. AVX-512 looks its tables up in
 // registers; SSE4 and SSSE3 leave out the exact emulation of the fused
@@ -276,9 +280,6 @@ HWY_INLINE void vector_sincos(double_vector x, double_vector* sine, double_vecto
 // as fast with gathers, 0.78 with four permutes and three blends a lookup
 // (AMD EPYC, Zen 5). NEON and the scalar target stay exact: no machine here
 // times them.
-// Of the AVX-512 targets, those of 512-bit vectors (newer Highway versions
-// add others).
-#define KIV_LANES_AVX512_VECTORS (HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3 && HWY_MAX_BYTES == 64)
 #if KIV_LANES_AVX512_VECTORS || (HWY_ARCH_X86 && (HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3))
 constexpr bool float_rounding_test = true;
 #else
