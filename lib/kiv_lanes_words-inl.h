@@ -1,8 +1,8 @@
 // The lane word types of the CPU build's lane kernels: the state words of
 // several threads side by side, one per 64-bit lane, as integers with the
 // generator's fold arithmetic (for the jumps) or as doubles with exact
-// arithmetic of their own (the steps),
-// and the lane groups that the kernels step.
+// arithmetic of their own (the steps), and the lane groups that the kernels
+// step.
 //
 // Per-target code: kiv_gpu_rng_lanes.cpp includes it once for each
 // instruction set that Highway compiles, inside that set's namespace.
