@@ -1,8 +1,8 @@
 // The lane word types of the CPU build's lane kernels: the state words of
 // several threads side by side, one per 64-bit lane, as integers with the
-// generator's fold arithmetic (for the jumps, and AVX-512's steps) or as
-// doubles with exact arithmetic of their own (every other target's steps),
-// and the lane groups that the kernels step.
+// generator's fold arithmetic (for the jumps) or as doubles with exact
+// arithmetic of their own (the steps), and the lane groups that the kernels
+// step.
 //
 // Per-target code: kiv_gpu_rng_lanes.cpp includes it once for each
 // instruction set that Highway compiles, inside that set's namespace.
@@ -38,7 +38,7 @@ static_assert(std::is_same<lane_tag, bits_tag>::value, "a lane holds a word or a
 using float_tag = hn::Rebind<float, double_tag>;  // as many floats as lanes
 using float_vector = hn::Vec<float_tag>;
 
-// The reals of the transforms, the same for both lane word types below.
+// The reals of the transforms, for the lane word type of the steps below.
 struct lane_reals {
   template <typename V, typename T>
   static V times(V x, T c) {
@@ -52,25 +52,27 @@ struct lane_reals {
   static V sqrt(V x) {
     return hn::Sqrt(x);
   }
-  // Single precision through double precision, rounded once at the end.
+  // Single precision through double precision, rounded once at the end
+  // (through the rounding test where the target takes it).
   static double_vector log(double_vector x) { return vector_log(x); }
   static float_vector log(float_vector x) {
-    return hn::DemoteTo(float_tag(), vector_log(hn::PromoteTo(double_tag(), x)));
+    return hn::DemoteTo(float_tag(), float_log(hn::PromoteTo(double_tag(), x)));
   }
   static void sincos(double_vector x, double_vector* s, double_vector* c) { vector_sincos(x, s, c); }
   static void sincos(float_vector x, float_vector* s, float_vector* c) {
     double_vector sd;
     double_vector cd;
-    vector_sincos(hn::PromoteTo(double_tag(), x), &sd, &cd);
+    float_sincos(hn::PromoteTo(double_tag(), x), &sd, &cd);
     *s = hn::DemoteTo(float_tag(), sd);
     *c = hn::DemoteTo(float_tag(), cd);
   }
 };
 
 // The state words of several threads, one per 64-bit lane, with the
-// generator's own fold arithmetic (kiv_mrg32k3a_generator.h). Words and sums
-// stay below 2^62, so signed comparisons serve.
-struct mrg32k3a_vector : lane_reals {
+// generator's own fold arithmetic (kiv_mrg32k3a_generator.h), as far as the
+// jumps' matrix products take it (mrg32k3a_fold_row). Words and sums stay
+// below 2^62, so signed comparisons serve.
+struct mrg32k3a_vector {
   using word = lane_vector;
   using wide = lane_vector;
   static word set(std::uint64_t c) { return hn::Set(lane_tag(), c); }
@@ -96,29 +98,11 @@ struct mrg32k3a_vector : lane_reals {
     return hn::IfThenElse(less(reduced, zero()), x, reduced);
   }
   static wide add(wide a, wide b) { return hn::Add(a, b); }
-  static word sub_from(unsigned int m, word x) { return hn::Sub(set(m), x); }
   static word high_half(wide V) { return hn::ShiftRight<32>(V); }
   // lo + C hi = V - (2^32 - C) hi: no masking of the low half.
   template <unsigned int C>
   static wide fold_wide(wide V) {
     return hn::Sub(V, mul(static_cast<unsigned int>(0x100000000ull - C), high_half(V)));
-  }
-  // lo + C hi is below 2 M: one conditional subtraction of M.
-  template <unsigned int M, unsigned int C>
-  static word fold_once(wide V) {
-    return below<M>(fold_wide<C>(V));
-  }
-  static word combine(word p1, word p2) {
-    const word d = hn::Sub(p1, p2);
-    return hn::IfThenElse(less(p2, p1), d, hn::Add(d, set(mrg32k3a_m1)));
-  }
-  template <typename T>
-  static auto to_real(word z) {
-    if constexpr (sizeof(T) == sizeof(double)) {
-      return exact_double(z);
-    } else {
-      return hn::DemoteTo(float_tag(), exact_double(z));  // rounded once, as T(z) is
-    }
   }
 };
 
@@ -180,50 +164,32 @@ HWY_INLINE double_vector real_next_in_place(double_vector* v1, double_vector* v2
 }
 
 // The word type that steps each target's lanes, and how many vectors of
-// them a group keeps in flight. AVX-512 keeps the integer lanes and two
-// vectors of 8, the form it was last measured in: 16 threads, as many as a
-// part of a block holds. Elsewhere 4 vectors of doubles, whose independent
-// steps hide component 2's chain (some 14 cycles a step).
+// them a group keeps in flight: doubles on every target, whose independent
+// steps hide component 2's chain (some 14 cycles a step). AVX-512 keeps two
+// vectors of 8, 16 threads, as many as the neighbour jumps cover and a part
+// of a block holds; elsewhere 4 vectors.
+using step_lanes = mrg32k3a_real_vector;
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-using step_lanes = mrg32k3a_vector;
 constexpr int vectors = 2;
 #else
-using step_lanes = mrg32k3a_real_vector;
 constexpr int vectors = 4;
 #endif
-constexpr bool real_steps = std::is_same<step_lanes, mrg32k3a_real_vector>::value;
 using state_vector = step_lanes::word;
 // A combined output as it leaves the steps, in memory.
-using output_word = std::conditional_t<real_steps, double, std::uint64_t>;
+using output_word = double;
 using output_tag = hn::ScalableTag<output_word>;
 
 // A thread's state word in the lanes of the steps, and back: exact for words
 // in [0, 2^52).
-template <class S = state_vector>
-HWY_INLINE S to_state(lane_vector w) {
-  if constexpr (std::is_same<S, double_vector>::value) {
-    return exact_double(w);
-  } else {
-    return w;
-  }
-}
-template <class S>
-HWY_INLINE lane_vector state_words(S x) {
-  if constexpr (std::is_same<S, double_vector>::value) {
-    const double_tag d;
-    return hn::Xor(hn::BitCast(lane_tag(), hn::Add(x, hn::Set(d, 0x1p52))), hn::Set(lane_tag(), two_to_52_bits));
-  } else {
-    return x;
-  }
+HWY_INLINE state_vector to_state(lane_vector w) { return exact_double(w); }
+HWY_INLINE lane_vector state_words(state_vector x) {
+  const double_tag d;
+  return hn::Xor(hn::BitCast(lane_tag(), hn::Add(x, hn::Set(d, 0x1p52))), hn::Set(lane_tag(), two_to_52_bits));
 }
 
 template <int J>
 HWY_INLINE state_vector step_in_place(state_vector* v1, state_vector* v2) {
-  if constexpr (real_steps) {
-    return real_next_in_place<J>(v1, v2);
-  } else {
-    return mrg32k3a_next_in_place<mrg32k3a_vector, J>(v1, v2);
-  }
+  return real_next_in_place<J>(v1, v2);
 }
 
 // One step, after which v[0], v[1], v[2] are x[k-2], x[k-1], x[k] again.

@@ -22,7 +22,8 @@ mp.mp.dps = 60
 
 def remez(f, weight, a, b, degree, grid_points=4000, rounds=40):
     n = degree + 1
-    a = max(a, b * mp.mpf(10) ** -20)  # the functions' limits at 0, where the weight vanishes
+    if a == 0:
+        a = b * mp.mpf(10) ** -20  # the functions' limits at 0, where the weight vanishes
     # Chebyshev points as the first reference.
     ref = [a + (b - a) * (1 - mp.cos(mp.pi * i / (n))) / 2 for i in range(n + 1)]
     grid = [a + (b - a) * (1 - mp.cos(mp.pi * i / (grid_points - 1))) / 2 for i in range(grid_points)]
@@ -69,6 +70,12 @@ def remez(f, weight, a, b, degree, grid_points=4000, rounds=40):
     return coefficients, max(abs(e) for e in errors)
 
 
+def sine_part(z):
+    """S(z) of sin r = r + r z S(z), z = r^2."""
+    r = mp.sqrt(z)
+    return (mp.sin(r) / r - 1) / z
+
+
 def report(name, coefficients, largest):
     print(f"{name}: largest weighted error {mp.nstr(largest, 5)} (2^{mp.nstr(mp.log(largest, 2), 5)})")
     print("  {" + ", ".join(float(c).hex() for c in coefficients) + "}")
@@ -84,10 +91,6 @@ def main():
     report("log P, 7 terms", *remez(atanh_part, lambda z: z / 2, mp.mpf(0), s_max ** 2 * (1 + mp.mpf("1e-9")), 6))
 
     r_max = mp.pi / 4 * (1 + mp.mpf("1e-9"))
-
-    def sine_part(z):
-        r = mp.sqrt(z)
-        return (mp.sin(r) / r - 1) / z
 
     def cosine_part(z):
         r = mp.sqrt(z)

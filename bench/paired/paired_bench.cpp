@@ -129,6 +129,10 @@ void register_cases() {
       const kiv_build_fill fill = shape(distribution, true, false, 1ll << 22);
       add_pair(std::string("target/") + target.name + "/" + fill_name(fill), fill, 1, target.mask);
     }
+    for (int distribution : {1, 2}) {  // floats, whose transforms may take the rounding test
+      const kiv_build_fill fill = shape(distribution, false, false, 1ll << 22);
+      add_pair(std::string("target/") + target.name + "/" + fill_name(fill), fill, 1, target.mask);
+    }
   }
   // All cores against a memset of the same bytes.
   const long long all = 1ll << 26;
@@ -179,8 +183,8 @@ void print_ratios(const std::map<std::string, double>& medians) {
     std::printf("\n");
   }
   // Each target's per-core time against AVX2's.
-  for (const char* distribution : {"uniform", "normal"}) {
-    const std::string tail = std::string("/") + distribution + "<double>/direct/" + std::to_string(1ll << 22);
+  for (const char* distribution : {"uniform<double>", "normal<double>", "exponential<float>", "normal<float>"}) {
+    const std::string tail = std::string("/") + distribution + "/direct/" + std::to_string(1ll << 22);
     for (const auto& b : builds) {
       const double avx2 = find("target/AVX2" + tail + "/" + b.name);
       for (const char* target : {"SSE4", "SSSE3"}) {
@@ -188,6 +192,15 @@ void print_ratios(const std::map<std::string, double>& medians) {
         if (avx2 > 0 && t > 0) {
           std::printf("%s %s: %s / AVX2 = %.2f\n", b.name.c_str(), distribution, target, t / avx2);
         }
+      }
+    }
+    // The changed build's targets against the base's AVX2.
+    const double base_avx2 = find("target/AVX2" + tail + "/" + builds[0].name);
+    for (const char* target : {"SSE4", "SSSE3"}) {
+      const double t = find(std::string("target/") + target + tail + "/" + builds[1].name);
+      if (base_avx2 > 0 && t > 0) {
+        std::printf("%s %s: %s / %s AVX2 = %.2f\n", builds[1].name.c_str(), distribution, target,
+                    builds[0].name.c_str(), t / base_avx2);
       }
     }
   }
