@@ -1,9 +1,10 @@
 % Installs the Octave package into a temporary prefix, loads it, calls all
 % four functions and the stream class from the installed copy, unloads and
 % uninstalls it.
-% Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder>
+% Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder> <octave-cli>
 args = argv ();
-[tarball, prefix] = args{1:2};
+[tarball, prefix, octave] = args{1:3};
+addpath (fileparts (mfilename ("fullpath")));
 functions = {"Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single", ...
              "Kiv_stream", "Kiv_stream_native"};
 classes = {"double", "double", "single", "single"};
@@ -59,6 +60,10 @@ assert (! isempty (strfind (cited, "47(1), 159-164")), cited);
 assert (! isempty (strfind (cited, "50(6), 1073-1075")), cited);
 news_text = evalc ("news kiv_gpu_rng");
 assert (! isempty (strfind (news_text, ["changes for kiv_gpu_rng " version])), news_text);
+
+% Sessions that end with streams alive, each in a process of its own.
+exit_cases (octave, sprintf ("pkg ('local_list', '%s'); pkg load kiv_gpu_rng;", fullfile (prefix, "octave_packages")),
+            "pkg unload kiv_gpu_rng;");
 
 pkg unload kiv_gpu_rng
 assert (! any (cellfun (@(f) exist (f), functions)), "the functions are still there after pkg unload");
