@@ -61,9 +61,20 @@ assert (! isempty (strfind (cited, "50(6), 1073-1075")), cited);
 news_text = evalc ("news kiv_gpu_rng");
 assert (! isempty (strfind (news_text, ["changes for kiv_gpu_rng " version])), news_text);
 
+% A fresh session shows each method's help at once: Octave 9 and newer show
+% it only for a loaded method, which the package's PKG_ADD loads.
+load_package = sprintf ("pkg ('local_list', '%s'); pkg load kiv_gpu_rng;", fullfile (prefix, "octave_packages"));
+help_source = fullfile (fileparts (mfilename ("fullpath")), "..", "..", "front", "help");
+for method = {"rand", "randn", "randi", "randperm"}
+  source = strsplit (fileread (fullfile (help_source, ["stream_" method{1} ".txt"])), "\n");
+  [status, text] = system (sprintf ('"%s" --norc --no-history --eval "%s help Kiv_stream.%s" 2>&1', octave, load_package,
+                                    method{1}));
+  assert (status == 0 && ! isempty (strfind (text, strtrim (source{1}))), "help Kiv_stream.%s in a fresh session:\n%s",
+          method{1}, text);
+endfor
+
 % Sessions that end with streams alive, each in a process of its own.
-exit_cases (octave, sprintf ("pkg ('local_list', '%s'); pkg load kiv_gpu_rng;", fullfile (prefix, "octave_packages")),
-            "pkg unload kiv_gpu_rng;");
+exit_cases (octave, load_package, "pkg unload kiv_gpu_rng;");
 
 pkg unload kiv_gpu_rng
 assert (! any (cellfun (@(f) exist (f), functions)), "the functions are still there after pkg unload");
