@@ -6,7 +6,7 @@ args = argv ();
 [tarball, prefix, octave] = args{1:3};
 addpath (fileparts (mfilename ("fullpath")));
 functions = {"Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single", ...
-             "Kiv_stream", "Kiv_stream_native"};
+             "Kiv_stream"};
 classes = {"double", "double", "single", "single"};
 pkg ("prefix", fullfile (prefix, "share"), fullfile (prefix, "lib"));
 pkg ("local_list", fullfile (prefix, "octave_packages"));
@@ -26,20 +26,33 @@ for k = 1:4
 endfor
 Y = Kiv_uniform_double (128, 128, [12345 12345 12345], [12345 12345 12345], 0);
 assert (Y(1), 545508589 * hex2num ("3DF000000D10000B"));  # the published first output
-assert (strncmp (which ("Kiv_stream_native"), prefix, numel (prefix)));
+assert (! exist ("Kiv_stream_native"), "the class's native half is seen outside the class");
 s = Kiv_stream ();
 assert (rand (s, 1, 3), Y(1:3));   # the first positions, in order
 assert (size (randn (s, 1000, 1000)), [1000 1000]);
 assert (! isempty (strfind (evalc ("help Kiv_stream"), "Substream")));
 % The stream's draws are the native methods, in the class's folder beside the engine.
-compiled = fileparts (which ("Kiv_stream_native"));
+compiled = fileparts (which ("Kiv_uniform_double"));
 methods_found = dir (fullfile (compiled, "@Kiv_stream", "*.oct"));
 assert (sort ({methods_found.name}), {"rand.oct", "randi.oct", "randn.oct", "randperm.oct"});
+assert (isfile (fullfile (compiled, "@Kiv_stream", "private", "Kiv_stream_native.oct")));
 assert (! isempty (strfind (evalc ("help Kiv_stream.randi"), "Uniform random integers of a Kiv_stream")));
 assert (numel (unique (randperm (s, 20, 5))), 5);
 % A stream lives on across pkg unload and pkg load, its State readable.
 state = s.State;
 pkg unload kiv_gpu_rng
+% ... and works in full while the package is unloaded: the methods were
+% loaded with the package, the native half is the class's own.
+t = Kiv_stream ();
+assert (rand (t, 1, 3), Y(1:3));
+assert ([size(randn (t, 2, 3)), size(randi (t, 9, 1, 4)), size(randperm (t, 5))], [2 3 1 4 1 5]);
+t.Position = 1;
+assert (rand (t), Y(2));
+t.State = state;
+assert (t.State, state);
+reset (t, 42);
+assert (! isempty (strfind (evalc ("disp (t)"), "Position: 0")));
+clear t
 pkg load kiv_gpu_rng
 assert (s.State, state);
 clear s
