@@ -25,7 +25,8 @@ include(${ROOT}/front/kiv_stream_class.cmake)
 kiv_stream_class_folder(${package}/inst)
 kiv_stream_method_sources(${ROOT}/octave/stream_method.cc.in ${package}/src/methods)
 file(MAKE_DIRECTORY ${package}/inst/+Kiv_stream)
-file(COPY ${ROOT}/octave/package/post_install.m ${ROOT}/octave/package/PKG_ADD DESTINATION ${package})
+file(COPY ${ROOT}/octave/package/post_install.m ${ROOT}/octave/package/PKG_ADD ${ROOT}/octave/kiv_doc_cache.m
+     DESTINATION ${package})
 
 string(REPLACE ";" " " KIV_PACKAGE_FUNCTIONS "${FUNCTIONS}")
 string(REPLACE ";" " " KIV_PACKAGE_METHODS "${KIV_STREAM_METHODS}")
