@@ -16,7 +16,8 @@ function post_install (desc)
   move (fullfile ("src", "@Kiv_stream", "*.oct"), class_folder);
   move (fullfile ("src", "@Kiv_stream", "private"), class_folder);
   move (fullfile (desc.dir, "+Kiv_stream"), fullfile (compiled, "+Kiv_stream"));
-  kiv_doc_cache (compiled);  # beside this file: lookfor finds the class too
+  functions = dir (fullfile (compiled, "*.oct"));
+  kiv_doc_cache (compiled, strrep ({functions.name}, ".oct", ""));  # beside this file
 endfunction
 
 function move (from, to)

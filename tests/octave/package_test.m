@@ -38,13 +38,7 @@ assert (sort ({methods_found.name}), {"rand.oct", "randi.oct", "randn.oct", "ran
 assert (isfile (fullfile (compiled, "@Kiv_stream", "private", "Kiv_stream_native.oct")));
 assert (! isempty (strfind (evalc ("help Kiv_stream.randi"), "Uniform random integers of a Kiv_stream")));
 assert (numel (unique (randperm (s, 20, 5))), 5);
-% lookfor finds the class by its name and by its generator, and the four
-% functions; the class's native half is not for users and not listed.
-assert (any (strcmp (lookfor ("Kiv_stream"), "Kiv_stream")));
-assert (any (strcmp (lookfor ("MRG32k3a"), "Kiv_stream")));
-listed = lookfor ("Kiv_");
-assert (all (ismember ([functions(1:4), {"Kiv_stream"}], listed)), strjoin (listed, ", "));
-assert (! any (strcmp (listed, "Kiv_stream_native")), strjoin (listed, ", "));
+assert_lookfor ();
 % A stream lives on across pkg unload and pkg load, its State readable.
 state = s.State;
 pkg unload kiv_gpu_rng
