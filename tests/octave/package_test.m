@@ -87,6 +87,12 @@ for method = {"rand", "randn", "randi", "randperm"}
           method{1}, text);
 endfor
 
+% A malformed setting does not stop the package from loading: the draws
+% report it.
+[status, text] = system (sprintf ('CPU_CUDA_WORKERS=abc "%s" --norc --no-history --eval "%s %s" 2>&1', octave,
+                                  load_package, "try, rand (Kiv_stream ()); catch err, disp (err.identifier); end"));
+assert (status == 0 && ! isempty (strfind (text, "Kiv_stream:setting")), "with CPU_CUDA_WORKERS=abc:\n%s", text);
+
 % Sessions that end with streams alive, each in a process of its own.
 exit_cases (octave, load_package, "pkg unload kiv_gpu_rng;");
 
