@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <string>
 
 #include "kiv_front_values.h"
@@ -64,6 +65,26 @@ kiv_front_decoded kiv_front_decode(const kiv_front_arguments& arguments);
 struct kiv_front_stop {
   int (*requested)(void* context) = nullptr;
   void* context = nullptr;
+};
+
+// A host's interrupt as a draw's stop: `ask` runs on the calling thread
+// between pieces of the draw and throws to stop it (as Octave's
+// octave_quit () does). Nothing may cross the engine, so what it throws is
+// kept, to be thrown again by rethrow () once the draw has returned. A null
+// `ask` never stops.
+class kiv_front_interrupt {
+ public:
+  explicit kiv_front_interrupt(void (*ask)()) : ask_(ask) {}
+  kiv_front_stop stop() { return {ask_ != nullptr ? &requested : nullptr, this}; }
+  // Throws what `ask` threw, if it threw.
+  void rethrow() const {
+    if (caught_) std::rethrow_exception(caught_);
+  }
+
+ private:
+  static int requested(void* self);
+  void (*ask_)();
+  std::exception_ptr caught_;
 };
 
 // Fills `result` with the m*n values of the request, of `distribution`

@@ -18,6 +18,17 @@ std::string kiv_front_out_of_memory_message(std::size_t bytes, const char* what)
   return std::string("cannot allocate ") + std::to_string(bytes) + " bytes " + what;
 }
 
+int kiv_front_interrupt::requested(void* self) {
+  auto& interrupt = *static_cast<kiv_front_interrupt*>(self);
+  try {
+    interrupt.ask_();
+  } catch (...) {
+    interrupt.caught_ = std::current_exception();
+    return 1;
+  }
+  return 0;
+}
+
 kiv_front_refusal kiv_front_engine_refusal(const kiv_engine_status& status) {
   switch (status.code) {
     case KIV_ENGINE_DONE: return {};

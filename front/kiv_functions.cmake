@@ -31,7 +31,8 @@ function(kiv_function_source entry template output)
   configure_file(${template} ${output} @ONLY)
 endfunction()
 
-# The help text of one function, from the shared help source.
+# The help text of one function, from the shared help source; MEX after
+# `out` gives the MEX file's (MATLAB hears no Ctrl-C during a call).
 function(kiv_help_text name distribution type out)
   if(type STREQUAL "double")
     set(KIV_CLASS double)
@@ -45,7 +46,17 @@ function(kiv_help_text name distribution type out)
   else()
     set(KIV_WHERE "The values are made on all CPU cores of this machine: this is the\nCPU build (the CUDA build makes them on an NVIDIA GPU).")
   endif()
-  string(APPEND KIV_WHERE "\nCtrl-C stops a long call between pieces of it in the native Octave\nfunctions (the package); a MEX call (MATLAB, build/mex) runs to its end\nfirst.")
+  # The pieces of "How the values are defined" are the GPU's threads.
+  if(KIV_CUDA)
+    set(KIV_PIECES_ON_GPU "\n  On the GPU, piece 64*b + t is thread t of block b.")
+  else()
+    set(KIV_PIECES_ON_GPU "")
+  endif()
+  if("MEX" IN_LIST ARGN)
+    string(APPEND KIV_WHERE "\nIn MATLAB a call runs to its end before Ctrl-C stops it.")
+  else()
+    string(APPEND KIV_WHERE "\nCtrl-C stops a long call.")
+  endif()
   # The releases tried are the README's "Platforms" table.
   string(APPEND KIV_WHERE "\nkiv_gpu_rng ${PROJECT_VERSION}, for GNU Octave 7 and newer: tried with Octave\n7.3, 9.4 and 11.3 on Debian 12, 13 and unstable (README, \"Platforms\").")
   set(KIV_NAME ${name})

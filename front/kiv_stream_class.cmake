@@ -3,11 +3,17 @@
 # template (stream_method.m.in) with the method's help from the shared help
 # source (help/stream_<method>.txt) as its comments. The Octave build's
 # native methods take the same help texts (kiv_stream_method_sources).
+# The methods of KIV_STREAM_SAMPLING_METHODS are written over the draws, in
+# the class's language, so each host runs them over its own draws: their
+# code is @Kiv_stream/<method>.m.in, with the help in the same way, and
+# their shared pieces are in @Kiv_stream/private.
 # Included by the builds and by the package script.
 
 include(${CMAKE_CURRENT_LIST_DIR}/kiv_help.cmake)
 
 set(KIV_STREAM_METHODS rand randn randi randperm)
+set(KIV_STREAM_SAMPLING_METHODS randsample datasample)
+set(KIV_STREAM_PRIVATE_FUNCTIONS sample_indices weighted_picks replacement_flag value_text)
 set(KIV_STREAM_CLASS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # The help text of one method.
@@ -21,21 +27,36 @@ function(kiv_stream_class_folder destination)
   set(template ${KIV_STREAM_CLASS_DIR}/stream_method.m.in)
   if(NOT CMAKE_SCRIPT_MODE_FILE)
     set(sources ${KIV_STREAM_CLASS_DIR}/@Kiv_stream/Kiv_stream.m ${template})
-    foreach(method IN LISTS KIV_STREAM_METHODS)
+    foreach(method IN LISTS KIV_STREAM_METHODS KIV_STREAM_SAMPLING_METHODS)
       list(APPEND sources ${KIV_STREAM_CLASS_DIR}/help/stream_${method}.txt)
+    endforeach()
+    foreach(method IN LISTS KIV_STREAM_SAMPLING_METHODS)
+      list(APPEND sources ${KIV_STREAM_CLASS_DIR}/@Kiv_stream/${method}.m.in)
+    endforeach()
+    foreach(name IN LISTS KIV_STREAM_PRIVATE_FUNCTIONS)
+      list(APPEND sources ${KIV_STREAM_CLASS_DIR}/@Kiv_stream/private/${name}.m)
     endforeach()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
   endif()
   set(folder ${destination}/@Kiv_stream)
   file(MAKE_DIRECTORY ${folder})
   file(COPY_FILE ${KIV_STREAM_CLASS_DIR}/@Kiv_stream/Kiv_stream.m ${folder}/Kiv_stream.m ONLY_IF_DIFFERENT)
-  file(READ ${template} code)
-  foreach(method IN LISTS KIV_STREAM_METHODS)
+  foreach(method IN LISTS KIV_STREAM_METHODS KIV_STREAM_SAMPLING_METHODS)
+    list(FIND KIV_STREAM_SAMPLING_METHODS ${method} sampling)  # (no IN_LIST in the package script)
+    if(sampling GREATER -1)
+      file(READ ${KIV_STREAM_CLASS_DIR}/@Kiv_stream/${method}.m.in code)
+    else()
+      file(READ ${template} code)
+    endif()
     set(KIV_METHOD ${method})
     kiv_stream_method_help(${method} help)
     kiv_help_comments("${help}" "  " KIV_METHOD_HELP)
     string(CONFIGURE "${code}" method_code @ONLY)
     kiv_write_if_different(${folder}/${method}.m "${method_code}")
+  endforeach()
+  file(MAKE_DIRECTORY ${folder}/private)
+  foreach(name IN LISTS KIV_STREAM_PRIVATE_FUNCTIONS)
+    file(COPY_FILE ${KIV_STREAM_CLASS_DIR}/@Kiv_stream/private/${name}.m ${folder}/private/${name}.m ONLY_IF_DIFFERENT)
   endforeach()
 endfunction()
 
@@ -50,8 +71,9 @@ function(kiv_stream_method_sources template destination)
   endforeach()
 endfunction()
 
-# Writes <folder>/doc-cache once the functions' targets (<name><suffix>) are
-# built, under the target `target`: lookfor reads it in
+# Writes <folder>/doc-cache once the functions' targets (<name><suffix>, for
+# the four functions and any further names given) are built, under the
+# target `target`: lookfor reads it in
 # place of the folder's functions, with an entry for the class, whose folder
 # it does not look into (octave/kiv_doc_cache.m).
 function(kiv_doc_cache folder target suffix)
@@ -60,8 +82,12 @@ function(kiv_doc_cache folder target suffix)
   endif()
   set(names)
   set(files ${folder}/@Kiv_stream/Kiv_stream.m)
+  set(functions ${ARGN})
   foreach(entry IN LISTS KIV_FUNCTIONS)
     kiv_function_fields(${entry} name distribution type)
+    list(APPEND functions ${name})
+  endforeach()
+  foreach(name IN LISTS functions)
     list(APPEND names "'${name}'")
     list(APPEND files ${name}${suffix})
   endforeach()

@@ -1,6 +1,7 @@
 // A stream's draws: the values at its positions p, p + 1, ... in element
 // order, from the engine's sequence fills. The stream itself is not
-// moved: the caller advances its position once the result is returned.
+// moved: the runner (kiv_stream_run.h) advances its position once the
+// result is made.
 #pragma once
 
 #include <cstddef>

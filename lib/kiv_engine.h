@@ -16,6 +16,11 @@
 
 #include <stddef.h>
 
+/* This header's version; kiv_engine_version () gives the library's. */
+#define KIV_ENGINE_VERSION_MAJOR 1
+#define KIV_ENGINE_VERSION_MINOR 0
+#define KIV_ENGINE_VERSION_PATCH 0
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -92,6 +97,31 @@ struct kiv_engine_kept {
   int ring_slots;      /* page-locked chunks of the ring */
 };
 struct kiv_engine_kept kiv_engine_kept_now(void);
+
+/* What the engine is and runs on, for a report of a problem. */
+
+/* The library's version, "MAJOR.MINOR.PATCH" (this header's is in the macros above). */
+const char* kiv_engine_version(void);
+
+/* The build: "CPU" (the project's stand-in for the CUDA runtime runs every
+   kernel on the CPU's cores) or "CUDA" (the GPU). */
+const char* kiv_engine_build(void);
+
+/* Writes the GPU's name, compute capability and memory into `text` (at
+   most `bytes` bytes with the closing null) and returns 1; without one (the
+   CPU build, or no usable GPU) writes "none: " and why, and returns 0. */
+int kiv_engine_device(char* text, size_t bytes);
+
+/* The vector instruction set that the CPU build's kernels run on, as
+   Highway names it ("AVX3", "AVX2", "SSE4", "NEON", ...): the best of this
+   CPU's that the build holds. "none" for the CUDA build and when the CPU
+   build runs its kernels one thread at a time (CPU_CUDA_LANES=0). */
+const char* kiv_engine_lanes(void);
+
+/* The CPU threads that make the values (the CPU build: CPU_CUDA_WORKERS or
+   one per core the process may run on) or that copy them into host memory
+   (the CUDA build); 0 when the setting is malformed. */
+int kiv_engine_workers(void);
 
 #ifdef __cplusplus
 }

@@ -1,41 +1,23 @@
 // The native half of the class Kiv_stream as a MEX function: every
 // operation that reads or moves a stream's words, and its draws.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "kiv_engine.h"
 #include "kiv_mex_values.h"
 #include "kiv_stream_args.h"
-#include "kiv_stream_generate.h"
+#include "kiv_stream_run.h"
 
 namespace {
 
 const char function[] = "Kiv_stream";
 
-mxArray* uint64_row(const unsigned long long* words, int count) {
-  mxArray* row = mxCreateNumericMatrix(1, static_cast<mwSize>(count), mxUINT64_CLASS, mxREAL);
-  auto* data = static_cast<std::uint64_t*>(mxGetData(row));
-  for (int k = 0; k < count; ++k) data[k] = words[k];
-  return row;
-}
-
-mxArray* stream_words(const kiv_stream& stream) {
-  unsigned long long words[kiv_stream_stream_words];
-  kiv_stream_to_stream_words(stream, words);
-  return uint64_row(words, kiv_stream_stream_words);
-}
-
-mxArray* state_words(const kiv_stream& stream) {
-  unsigned long long words[kiv_stream_state_words];
-  kiv_stream_to_state(stream, words);
-  return uint64_row(words, kiv_stream_state_words);
-}
-
-mxArray* place_words(const kiv_stream& stream) {
-  unsigned long long words[kiv_stream_place_words];
-  kiv_stream_to_place_words(stream, words);
-  return uint64_row(words, kiv_stream_place_words);
+mxArray* uint64_row(const kiv_stream_row& row) {
+  mxArray* values = mxCreateNumericMatrix(1, static_cast<mwSize>(row.count), mxUINT64_CLASS, mxREAL);
+  auto* data = static_cast<std::uint64_t*>(mxGetData(values));
+  for (int k = 0; k < row.count; ++k) data[k] = row.words[k];
+  return values;
 }
 
 mxClassID class_id(kiv_front_class value_class) {
@@ -54,44 +36,19 @@ mxClassID class_id(kiv_front_class value_class) {
   }
 }
 
-// The result, not zeroed: every element is written.
-mxArray* result_array(const kiv_stream_draw& draw) {
+// The result, not zeroed: every element is written. mxCreate* does not
+// return when there is no room: it throws in Octave, which is taken here as
+// no room, and ends the call in MATLAB, where the class's .m method turns
+// the host's error into Kiv_stream:outOfMemory.
+void* allocate(void* context, const kiv_stream_draw& draw) {
   std::vector<mwSize> dims(draw.dims.begin(), draw.dims.end());
-  return mxCreateUninitNumericArray(dims.size(), dims.data(), class_id(draw.result_class), mxREAL);
-}
-
-template <typename I>
-kiv_front_refusal integers(const kiv_stream& stream, const kiv_stream_draw& draw, mxArray* result,
-                           unsigned long long& consumed) {
-  return kiv_stream_generate_integers<I>(stream, draw, static_cast<I*>(mxGetData(result)), consumed);
-}
-
-kiv_front_refusal draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw, mxArray* result,
-                                unsigned long long& consumed) {
-  using c = kiv_front_class;
-  switch (draw.result_class) {
-    case c::single_class: return integers<float>(stream, draw, result, consumed);
-    case c::int8_class: return integers<std::int8_t>(stream, draw, result, consumed);
-    case c::uint8_class: return integers<std::uint8_t>(stream, draw, result, consumed);
-    case c::int16_class: return integers<std::int16_t>(stream, draw, result, consumed);
-    case c::uint16_class: return integers<std::uint16_t>(stream, draw, result, consumed);
-    case c::int32_class: return integers<std::int32_t>(stream, draw, result, consumed);
-    case c::uint32_class: return integers<std::uint32_t>(stream, draw, result, consumed);
-    case c::int64_class: return integers<std::int64_t>(stream, draw, result, consumed);
-    case c::uint64_class: return integers<std::uint64_t>(stream, draw, result, consumed);
-    default: return integers<double>(stream, draw, result, consumed);
+  auto& result = *static_cast<mxArray**>(context);
+  try {
+    result = mxCreateUninitNumericArray(dims.size(), dims.data(), class_id(draw.result_class), mxREAL);
+  } catch (...) {
+    return nullptr;  // refused by the runner
   }
-}
-
-kiv_front_refusal draw_values(const kiv_stream& stream, kiv_stream_operation operation, const kiv_stream_draw& draw,
-                              mxArray* result) {
-  const bool normal = operation == kiv_stream_operation::randn;
-  if (draw.result_class == kiv_front_class::single_class) {
-    return kiv_stream_generate<float>(stream, normal ? KIV_ENGINE_NORMAL : KIV_ENGINE_UNIFORM,
-                                      draw.count, static_cast<float*>(mxGetData(result)));
-  }
-  return kiv_stream_generate<double>(stream, normal ? KIV_ENGINE_NORMAL : KIV_ENGINE_UNIFORM,
-                                     draw.count, static_cast<double*>(mxGetData(result)));
+  return mxGetData(result);
 }
 
 }  // namespace
@@ -105,43 +62,18 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t i = static_cast<std::size_t>(k);
     values[i] = kiv_mex_describe(nrhs, prhs, k, scalars[i], &texts[i]);
   }
-  kiv_stream_decoded decoded = kiv_stream_decode(nrhs, nlhs, values.data());
-  if (!decoded.accepted) {
-    kiv_mex_raise(function, decoded.refusal);
+  mxArray* result = nullptr;
+  kiv_front_interrupt interrupt(kiv_mex_ask_interrupt);
+  const kiv_stream_outcome outcome =
+      kiv_stream_run(kiv_stream_decode(nrhs, nlhs, values.data()), {nullptr, &allocate, &result}, interrupt.stop());
+  if (outcome.refusal.mnemonic != nullptr) {
+    if (result != nullptr) mxDestroyArray(result);
+    interrupt.rethrow();  // Octave's interrupt: nothing is returned, so the stream stays
+    kiv_mex_raise(function, outcome.refusal);
     return;
   }
-  kiv_stream& stream = decoded.stream;
-  const kiv_stream_draw& draw = decoded.draw;
-  const kiv_stream_operation operation = decoded.operation;
-  if (operation == kiv_stream_operation::create || operation == kiv_stream_operation::state) {
-    plhs[0] = stream_words(stream);
-    if (nlhs > 1) plhs[1] = place_words(stream);
-    return;
-  }
-  if (operation == kiv_stream_operation::get_state) {
-    plhs[0] = state_words(stream);
-    return;
-  }
-  if (operation == kiv_stream_operation::substream || operation == kiv_stream_operation::position) {
-    plhs[0] = place_words(stream);
-    return;
-  }
-  mxArray* result = result_array(draw);
-  unsigned long long consumed = kiv_stream_positions_needed(operation, draw.count);
-  kiv_front_refusal failure;
-  if (operation == kiv_stream_operation::randi) {
-    failure = draw_integers(stream, draw, result, consumed);
-  } else if (operation == kiv_stream_operation::randperm) {
-    failure = kiv_stream_generate_permutation(stream, draw, static_cast<double*>(mxGetData(result)), consumed);
-  } else {
-    failure = draw_values(stream, operation, draw, result);
-  }
-  if (failure.mnemonic != nullptr) {
-    mxDestroyArray(result);
-    kiv_mex_raise(function, failure);
-    return;
-  }
-  stream.position += consumed;
-  plhs[0] = result;
-  if (nlhs > 1) plhs[1] = place_words(stream);
+  // Output 0 is always set (a host's `ans`), the others as asked for.
+  const int drawn = outcome.drawn ? 1 : 0;
+  if (outcome.drawn) plhs[0] = result;
+  for (int k = 0; k < outcome.rows && drawn + k < std::max(nlhs, 1); ++k) plhs[drawn + k] = uint64_row(outcome.row[k]);
 }

@@ -1,5 +1,6 @@
 #include "kiv_mex_adapter.h"
 
+#include <cstddef>
 #include <string>
 
 #include "kiv_mex_values.h"
@@ -64,11 +65,20 @@ void kiv_mex_function(const char* function, int distribution, bool pairs, int nl
   }
 
   // Every element is written by the copy, so the matrix need not be zeroed
-  // first: its pages are faulted in by the copy, from all cores.
+  // first: its pages are faulted in by the copy, from all cores. mxCreate*
+  // does not return when there is no room: in Octave it throws, which is
+  // taken here as no room (in MATLAB it ends the call with MATLAB:nomem).
   const kiv_front_request& request = decoded.request;
   if (pairs) warn_of_shared_positions(function, request);
-  mxArray* result = mxCreateUninitNumericMatrix(static_cast<mwSize>(request.m), static_cast<mwSize>(request.n),
-                                                result_class<T>(), mxREAL);
+  mxArray* result = nullptr;
+  try {
+    result = mxCreateUninitNumericMatrix(static_cast<mwSize>(request.m), static_cast<mwSize>(request.n),
+                                         result_class<T>(), mxREAL);
+  } catch (...) {
+    const std::size_t bytes = static_cast<std::size_t>(request.m) * static_cast<std::size_t>(request.n) * sizeof(T);
+    kiv_mex_raise(function, {"outOfMemory", kiv_front_out_of_memory_message(bytes, "for the result")});
+    return;
+  }
   const kiv_front_refusal failure =
       kiv_front_generate<T>(request, distribution, static_cast<T*>(mxGetData(result)));
   if (failure.mnemonic != nullptr) {

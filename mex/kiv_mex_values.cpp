@@ -2,6 +2,13 @@
 
 #include "kiv_engine.h"
 
+#if defined(HAVE_OCTAVE)  // defined by Octave's mex.h
+#include <octave/quit.h>
+void (*const kiv_mex_ask_interrupt)() = [] { octave_quit(); };
+#else
+void (*const kiv_mex_ask_interrupt)() = nullptr;
+#endif
+
 namespace {
 
 kiv_front_class class_of(mxClassID id) {

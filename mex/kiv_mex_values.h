@@ -14,6 +14,12 @@
 // characters of a char value. Both must outlive the description.
 kiv_front_value kiv_mex_describe(int nrhs, const mxArray* prhs[], int index, double& scalar, std::string* text = nullptr);
 
+// The host's interrupt (Ctrl-C), for a kiv_front_interrupt between pieces
+// of a draw: in Octave, octave_quit (), which throws to stop the draw; null
+// in MATLAB, which gives a MEX file no documented way to see an interrupt,
+// so that a draw there runs to its end.
+extern void (*const kiv_mex_ask_interrupt)();
+
 // Raises the refusal as a MATLAB error `<function>:<mnemonic>`; does not return.
 void kiv_mex_raise(const char* function, const kiv_front_refusal& refusal);
 

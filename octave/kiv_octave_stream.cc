@@ -3,40 +3,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "kiv_engine.h"
 #include "kiv_octave_values.h"
 #include "kiv_stream_args.h"
-#include "kiv_stream_generate.h"
+#include "kiv_stream_run.h"
 
 namespace {
 
 const char function[] = "Kiv_stream";
 
-octave_value uint64_row(const unsigned long long* words, int count) {
-  uint64NDArray row(dim_vector(1, count));
-  for (int k = 0; k < count; ++k) row(k) = octave_uint64(static_cast<std::uint64_t>(words[k]));
-  return octave_value(row);
-}
-
-octave_value stream_words(const kiv_stream& stream) {
-  unsigned long long words[kiv_stream_stream_words];
-  kiv_stream_to_stream_words(stream, words);
-  return uint64_row(words, kiv_stream_stream_words);
-}
-
-octave_value state_words(const kiv_stream& stream) {
-  unsigned long long words[kiv_stream_state_words];
-  kiv_stream_to_state(stream, words);
-  return uint64_row(words, kiv_stream_state_words);
-}
-
-octave_value place_words(const kiv_stream& stream) {
-  unsigned long long words[kiv_stream_place_words];
-  kiv_stream_to_place_words(stream, words);
-  return uint64_row(words, kiv_stream_place_words);
+octave_value uint64_row(const kiv_stream_row& row) {
+  uint64NDArray values(dim_vector(1, row.count));
+  for (int k = 0; k < row.count; ++k) values(k) = octave_uint64(static_cast<std::uint64_t>(row.words[k]));
+  return octave_value(values);
 }
 
 dim_vector dims_of(const kiv_stream_draw& draw) {
@@ -46,59 +29,53 @@ dim_vector dims_of(const kiv_stream_draw& draw) {
   return dims;
 }
 
-// The Octave array of element type T (double, float or octave_int<I>) over
-// a filled buffer, as the Octave class A.
-template <typename T, typename A>
-octave_value owned(std::unique_ptr<T, kiv_octave_buffer_release<T>>& buffer, const kiv_stream_draw& draw) {
-  return octave_value(A(Array<T>(buffer.release(), dims_of(draw))));
-}
-
 bool one_by_one(const kiv_stream_draw& draw) {
   return std::all_of(draw.dims.begin(), draw.dims.end(), [](unsigned long long size) { return size == 1; });
 }
 
+// A draw's result of element type T (double, float or octave_int<I>, which
+// holds exactly one plain value) as the Octave class A: a scalar needs no
+// array; any other size is a buffer from Array's own allocator, which
+// becomes the array without a copy.
 template <typename T, typename A>
-octave_value draw_values(const kiv_stream& stream, int distribution, const kiv_stream_draw& draw) {
-  kiv_octave_interrupt interrupt;
-  if (one_by_one(draw)) {  // a scalar needs no array
-    T value = 0;
-    const kiv_front_refusal failure = kiv_stream_generate<T>(stream, distribution, 1, &value, interrupt.stop());
-    if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);
-    return octave_value(value);
+class octave_result {
+ public:
+  static void* allocate(void* self, const kiv_stream_draw& draw) {
+    auto& result = *static_cast<octave_result*>(self);
+    result.scalar_only_ = one_by_one(draw);
+    if (result.scalar_only_) return &result.scalar_;
+    try {
+      result.buffer_ = buffer(kiv_octave_allocator<T>().allocate(draw.count), kiv_octave_buffer_release<T>{draw.count});
+    } catch (const std::bad_alloc&) {
+      return nullptr;  // refused by the runner
+    }
+    return result.buffer_.get();
   }
-  auto buffer = kiv_octave_result_buffer<T>(function, draw.count);
-  const kiv_front_refusal failure =
-      kiv_stream_generate<T>(stream, distribution, draw.count, buffer.get(), interrupt.stop());
-  if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);
-  return owned<T, A>(buffer, draw);
-}
-
-// randi into element type T, which holds exactly one I.
-template <typename T, typename I, typename A>
-octave_value draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw, unsigned long long& consumed) {
-  static_assert(sizeof(T) == sizeof(I), "an Octave element holds exactly one plain value");
-  auto buffer = kiv_octave_result_buffer<T>(function, draw.count);
-  kiv_octave_interrupt interrupt;
-  const kiv_front_refusal failure =
-      kiv_stream_generate_integers<I>(stream, draw, reinterpret_cast<I*>(buffer.get()), consumed, interrupt.stop());
-  if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);
-  return owned<T, A>(buffer, draw);
-}
-
-octave_value draw_integers(const kiv_stream& stream, const kiv_stream_draw& draw, unsigned long long& consumed) {
-  using c = kiv_front_class;
-  switch (draw.result_class) {
-    case c::single_class: return draw_integers<float, float, FloatNDArray>(stream, draw, consumed);
-    case c::int8_class: return draw_integers<octave_int8, std::int8_t, int8NDArray>(stream, draw, consumed);
-    case c::uint8_class: return draw_integers<octave_uint8, std::uint8_t, uint8NDArray>(stream, draw, consumed);
-    case c::int16_class: return draw_integers<octave_int16, std::int16_t, int16NDArray>(stream, draw, consumed);
-    case c::uint16_class: return draw_integers<octave_uint16, std::uint16_t, uint16NDArray>(stream, draw, consumed);
-    case c::int32_class: return draw_integers<octave_int32, std::int32_t, int32NDArray>(stream, draw, consumed);
-    case c::uint32_class: return draw_integers<octave_uint32, std::uint32_t, uint32NDArray>(stream, draw, consumed);
-    case c::int64_class: return draw_integers<octave_int64, std::int64_t, int64NDArray>(stream, draw, consumed);
-    case c::uint64_class: return draw_integers<octave_uint64, std::uint64_t, uint64NDArray>(stream, draw, consumed);
-    default: return draw_integers<double, double, NDArray>(stream, draw, consumed);
+  octave_value value(const kiv_stream_draw& draw) {
+    if (scalar_only_) return octave_value(scalar_);
+    return octave_value(A(Array<T>(buffer_.release(), dims_of(draw))));
   }
+
+ private:
+  using buffer = std::unique_ptr<T, kiv_octave_buffer_release<T>>;
+  bool scalar_only_ = false;
+  T scalar_ = T();
+  buffer buffer_{nullptr, kiv_octave_buffer_release<T>{0}};
+};
+
+// Runs the operation with a draw's result of element type T as the class A.
+template <typename T, typename A>
+octave_value_list run_into(const kiv_stream_decoded& decoded) {
+  octave_result<T, A> result;
+  kiv_octave_interrupt interrupt;
+  const kiv_stream_outcome outcome =
+      kiv_stream_run(decoded, {nullptr, &octave_result<T, A>::allocate, &result}, interrupt.stop());
+  if (outcome.refusal.mnemonic != nullptr) interrupt.raise_failure(function, outcome.refusal);
+  const int drawn = outcome.drawn ? 1 : 0;
+  octave_value_list outputs(drawn + outcome.rows);
+  if (outcome.drawn) outputs(0) = result.value(decoded.draw);
+  for (int k = 0; k < outcome.rows; ++k) outputs(drawn + k) = uint64_row(outcome.row[k]);
+  return outputs;
 }
 
 // An operation's name as the decoder reads text.
@@ -113,49 +90,21 @@ kiv_front_value operation_name(const char* name) {
 
 // Decodes and runs an operation whose inputs are described, the name first.
 octave_value_list run(const kiv_front_value* values, int inputs, int nargout) {
-  kiv_stream_decoded decoded = kiv_stream_decode(inputs, nargout, values);
+  const kiv_stream_decoded decoded = kiv_stream_decode(inputs, nargout, values);
   if (!decoded.accepted) kiv_octave_raise(function, decoded.refusal);
-
-  kiv_stream& stream = decoded.stream;
-  const kiv_stream_draw& draw = decoded.draw;
-  octave_value result;
-  switch (decoded.operation) {
-    case kiv_stream_operation::rand:
-    case kiv_stream_operation::randn: {
-      const bool normal = decoded.operation == kiv_stream_operation::randn;
-      if (draw.result_class == kiv_front_class::single_class) {
-        result = draw_values<float, FloatNDArray>(
-            stream, normal ? KIV_ENGINE_NORMAL : KIV_ENGINE_UNIFORM, draw);
-      } else {
-        result = draw_values<double, NDArray>(
-            stream, normal ? KIV_ENGINE_NORMAL : KIV_ENGINE_UNIFORM, draw);
-      }
-      stream.position += kiv_stream_positions_needed(decoded.operation, draw.count);
-      break;
-    }
-    case kiv_stream_operation::randi: {
-      unsigned long long consumed = 0;
-      result = draw_integers(stream, draw, consumed);
-      stream.position += consumed;
-      break;
-    }
-    case kiv_stream_operation::randperm: {
-      unsigned long long consumed = 0;
-      auto buffer = kiv_octave_result_buffer<double>(function, draw.count);
-      kiv_octave_interrupt interrupt;
-      const kiv_front_refusal failure =
-          kiv_stream_generate_permutation(stream, draw, buffer.get(), consumed, interrupt.stop());
-      if (failure.mnemonic != nullptr) interrupt.raise_failure(function, failure);
-      result = owned<double, NDArray>(buffer, draw);
-      stream.position += consumed;
-      break;
-    }
-    case kiv_stream_operation::create:
-    case kiv_stream_operation::state: return ovl(stream_words(stream), place_words(stream));
-    case kiv_stream_operation::get_state: return ovl(state_words(stream));
-    default: return ovl(place_words(stream));
+  using c = kiv_front_class;
+  switch (decoded.draw.result_class) {
+    case c::single_class: return run_into<float, FloatNDArray>(decoded);
+    case c::int8_class: return run_into<octave_int8, int8NDArray>(decoded);
+    case c::uint8_class: return run_into<octave_uint8, uint8NDArray>(decoded);
+    case c::int16_class: return run_into<octave_int16, int16NDArray>(decoded);
+    case c::uint16_class: return run_into<octave_uint16, uint16NDArray>(decoded);
+    case c::int32_class: return run_into<octave_int32, int32NDArray>(decoded);
+    case c::uint32_class: return run_into<octave_uint32, uint32NDArray>(decoded);
+    case c::int64_class: return run_into<octave_int64, int64NDArray>(decoded);
+    case c::uint64_class: return run_into<octave_uint64, uint64NDArray>(decoded);
+    default: return run_into<double, NDArray>(decoded);
   }
-  return ovl(result, place_words(stream));
 }
 
 }  // namespace

@@ -98,19 +98,7 @@ void kiv_octave_raise(const char* function, const kiv_front_refusal& refusal) {
   error_with_id(identifier.c_str(), "%s: %s", function, refusal.message.c_str());
 }
 
-
-int kiv_octave_interrupt::requested(void* self) {
-  auto& interrupt = *static_cast<kiv_octave_interrupt*>(self);
-  try {
-    octave_quit();
-  } catch (...) {  // nothing may cross the engine: it is thrown again after the draw
-    interrupt.caught_ = std::current_exception();
-    return 1;
-  }
-  return 0;
-}
-
 void kiv_octave_interrupt::raise_failure(const char* function, const kiv_front_refusal& refusal) const {
-  if (caught_) std::rethrow_exception(caught_);
+  interrupt_.rethrow();
   kiv_octave_raise(function, refusal);
 }

@@ -5,7 +5,6 @@
 #include <octave/oct.h>
 
 #include <cstddef>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -33,13 +32,12 @@ void kiv_octave_describe(const octave_value& argument, kiv_octave_described& des
 // kept, to be thrown again once the draw has returned (raise_failure).
 class kiv_octave_interrupt {
  public:
-  kiv_front_stop stop() { return {&requested, this}; }
+  kiv_front_stop stop() { return interrupt_.stop(); }
   // Throws what octave_quit () threw, or raises the refusal.
   [[noreturn]] void raise_failure(const char* function, const kiv_front_refusal& refusal) const;
 
  private:
-  static int requested(void* self);
-  std::exception_ptr caught_;
+  kiv_front_interrupt interrupt_{[] { octave_quit(); }};
 };
 
 // An Array built over a buffer frees it with its own allocator, so the

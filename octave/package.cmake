@@ -5,7 +5,7 @@
 # native methods in place, and PKG_ADD loads them when the package loads.
 # Run with cmake -P and -DROOT=<source tree> -DGENERATED=<folder of the
 # generated function sources> -DSTAGE=<scratch folder> -DTARBALL=<output>
-# -DVERSION=<version> -DFUNCTIONS=<names>.
+# -DVERSION=<version> -DFUNCTIONS=<names> -DENGINE_SONAME=<the engine's SONAME>.
 set(package ${STAGE}/kiv_gpu_rng-${VERSION})
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${package}/src)
@@ -30,9 +30,18 @@ file(COPY ${ROOT}/octave/package/post_install.m ${ROOT}/octave/package/PKG_ADD $
 
 string(REPLACE ";" " " KIV_PACKAGE_FUNCTIONS "${FUNCTIONS}")
 string(REPLACE ";" " " KIV_PACKAGE_METHODS "${KIV_STREAM_METHODS}")
-string(REPLACE ";" "\n " KIV_PACKAGE_INDEX " Kiv_stream;${FUNCTIONS}")
-string(TIMESTAMP KIV_PACKAGE_DATE "%Y-%m-%d" UTC)
+string(REPLACE ";" "\n " KIV_PACKAGE_INDEX " Kiv_stream;${FUNCTIONS};kiv_gpu_rng_info")
+# The release's date and version, as CITATION.cff gives them: the same in
+# every build of the release, whenever it is made.
+file(STRINGS ${ROOT}/CITATION.cff KIV_PACKAGE_DATE REGEX "^date-released: [0-9]+-[0-9]+-[0-9]+$")
+file(STRINGS ${ROOT}/CITATION.cff cff_version REGEX "^version: ")
+string(REGEX REPLACE "^date-released: " "" KIV_PACKAGE_DATE "${KIV_PACKAGE_DATE}")
+string(REGEX MATCH "^[0-9]+" KIV_PACKAGE_YEAR "${KIV_PACKAGE_DATE}")
+if(NOT KIV_PACKAGE_YEAR OR NOT cff_version STREQUAL "version: ${VERSION}")
+  message(FATAL_ERROR "CITATION.cff needs date-released: YYYY-MM-DD and version: ${VERSION}")
+endif()
 set(PROJECT_VERSION ${VERSION})
+set(KIV_ENGINE_SONAME ${ENGINE_SONAME})
 configure_file(${ROOT}/octave/package/configure ${package}/src/configure @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 configure_file(${ROOT}/octave/package/DESCRIPTION.in ${package}/DESCRIPTION @ONLY)

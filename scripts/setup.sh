@@ -20,6 +20,7 @@ if [ "$kiv_job" = tests ]; then
     octave-parallel           # worker processes for the parallel recipes
     munge slurm-wlm           # a one-node Slurm cluster for the job-array test
     clang                     # libFuzzer and the sanitizers (their runtime below, for this clang)
+    pkg-config                # the README's C program built through the installed pkg-config module
   )
   # The cross build for 64-bit ARM, tested under qemu: its compiler and the
   # arm64 libraries, through Debian's multiarch.

@@ -25,25 +25,22 @@ classdef Kiv_stream < handle
   % The values are those of L'Ecuyer's MRG32k3a generator, made on all CPU
   % cores (or on the GPU of the CUDA build), identical on every machine for
   % rand and randi; normal values may differ in the last bits between a GPU
-  % and a CPU. The CUDA build keeps GPU memory for draws (up to
-  % min(256 MiB, 1/16 of the GPU's memory)) and 32 MiB of host memory for
-  % copying them back, shared with the package's functions; clear functions
-  % frees both.
+  % and a CPU. The CUDA build keeps memory between draws, shared with the
+  % package's functions (README, "Building for a GPU"); clear functions
+  % frees it.
   %
   % Seeds: seed1 and seed2 take three whole numbers each, of any real
   % numeric class, for example [1 2 3] and [4 5 6]. Write them down with
   % your results: the same seeds give the same numbers again. Seeds that
   % the generator cannot start from (all zeros, for one) are refused.
   % One seed, as rand's users give it, stands for both: Kiv_stream (seed)
-  % takes seed1 = seed2 = [floor(h / 65536), mod(h, 65536), 12345], where h
-  % is the 32-bit finalizer of MurmurHash3 applied to seed (xor with h
-  % shifted right by 16, times 0x85ebca6b, xor with h shifted right by 13,
-  % times 0xc2b2ae35, xor with h shifted right by 16, all modulo 2^32). Two
-  % seeds never give the same words, but their streams start at unrelated
-  % points of the one sequence, so they may overlap: for pieces that must
-  % not overlap, take one seed and a substream for each piece, not many
-  % seeds. These are this package's values: another program's generator
-  % seeded with the same number gives others.
+  % makes both seeds from that one number (see "How the values are
+  % defined" below). Two seeds never give the same streams, but their
+  % streams start at unrelated points of the one sequence, so they may
+  % overlap: for pieces that must not overlap, take one seed and a
+  % substream for each piece, not many seeds. These are this package's
+  % values: another program's generator seeded with the same number gives
+  % others.
   %
   % Streams and substreams: a stream (StreamIndex 1 to 2^63) is a stretch
   % of 2^127 values of the generator's one long sequence, and each of its
@@ -71,8 +68,8 @@ classdef Kiv_stream < handle
   %   Seed1, Seed2  the reduced seeds (read only)
   %   State         a uint64 row of 11 words: the format version (2), the
   %                 seeds (6 words), the stream index, the substream, the
-  %                 position, and a check word, the 64-bit FNV-1a hash of
-  %                 the first 10 words as 80 little-endian bytes. Assigning
+  %                 position, and a check word that finds damage (see "How
+  %                 the values are defined" below). Assigning
   %                 it to any Kiv_stream makes that stream continue exactly
   %                 where the first one was; a State whose check word does
   %                 not match (edited or damaged) is refused, and one of
@@ -84,8 +81,9 @@ classdef Kiv_stream < handle
   %                   load state.mat; t = Kiv_stream (); t.State = state;
   %
   % A refused call (bad input, no memory, a device failure) leaves the
-  % stream as it was, and so does Ctrl-C during a draw with the native
-  % Octave functions (a MEX draw, in MATLAB, runs to its end first). Errors:
+  % stream as it was, and so does Ctrl-C during a draw in Octave, with the
+  % native functions or the MEX files (in MATLAB a MEX draw cannot hear
+  % Ctrl-C: it runs to its end first). Errors:
   % Kiv_stream:nargin, :size, :class, :range, :seed, :degenerateSeed,
   % :streamIndex, :substream, :position, :state, :outOfMemory, :device,
   % :setting (a malformed CPU_CUDA_* setting).
@@ -135,6 +133,12 @@ classdef Kiv_stream < handle
   % (1 <= z <= 4294967087): r = z - 1, accepted below the largest multiple
   % of the range's width w = imax - imin + 1, gives imin + mod (r, w);
   % randperm draws by randi's rule, as its help says.
+  % Kiv_stream (seed) takes seed1 = seed2 = [floor(h / 65536), mod(h, 65536),
+  % 12345], where h is the 32-bit finalizer of MurmurHash3 applied to seed
+  % (xor with h shifted right by 16, times 0x85ebca6b, xor with h shifted
+  % right by 13, times 0xc2b2ae35, xor with h shifted right by 16, all
+  % modulo 2^32). The State's check word is the 64-bit FNV-1a hash of its
+  % first 10 words as 80 little-endian bytes.
   %
   % See also: Kiv_uniform_double, Kiv_normal_double.
 

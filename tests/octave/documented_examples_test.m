@@ -1,6 +1,7 @@
 % Runs every Octave example that a user reads, as printed: each ```matlab
 % block of the README and each example and recipe of the help texts of
-% Kiv_stream and the four functions, against the functions of one front.
+% Kiv_stream, its randsample and datasample, and the four functions, against
+% the functions of one front.
 % The README's `pkg load kiv_gpu_rng` and `pkg unload` lines are left out:
 % the functions are loaded once, from a front's folder or as the installed
 % package ("installed"). Each example runs on its own, in a fresh workspace
@@ -71,7 +72,11 @@ for block = readme_examples (fileread (readme))
   examples(end + 1, :) = {"a README example", block{1}};
 endfor
 assert (rows (examples) >= 4, "found only %d README examples", rows (examples));
-for name = {"Kiv_stream", "Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single"}
+% The sampling methods' help by their files: Octave 9 finds Kiv_stream.randsample only once it has
+% run, and Octave 7 finds @Kiv_stream/randsample only until the class has loaded.
+class_folder = fileparts (which ("Kiv_stream"));
+for name = {"Kiv_stream", "Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single", ...
+            fullfile(class_folder, "randsample.m"), fullfile(class_folder, "datasample.m")}
   blocks = help_examples (get_help_text (name{1}));
   assert (numel (blocks) >= 2, "found only %d examples in help %s", numel (blocks), name{1});
   for block = blocks

@@ -27,6 +27,19 @@ endfor
 Y = Kiv_uniform_double (128, 128, [12345 12345 12345], [12345 12345 12345], 0);
 assert (Y(1), 545508589 * hex2num ("3DF000000D10000B"));  # the published first output
 assert (! exist ("Kiv_stream_native"), "the class's native half is seen outside the class");
+% The report names the package's version and the engine beside the functions,
+% whose SONAME changes with the major version alone.
+info = kiv_gpu_rng_info ();
+assert (info.package, pkg ("describe", "kiv_gpu_rng"){1}.version);
+soname = ["libkiv_gpu_rng_engine.so." strtok(info.package, ".")];
+assert (info.engine_file, fullfile (fileparts (which ("Kiv_uniform_double")), soname));
+% One engine per process: the package's engine has the CMake build's SONAME,
+% which its modules record, and it is installed under that name.
+[status, dynamic] = system (["readelf -d '" which("Kiv_uniform_double") "'"]);
+assert (status == 0 && ! isempty (strfind (dynamic, ["(NEEDED)             Shared library: [" soname "]"])), dynamic);
+engine = fullfile (fileparts (which ("Kiv_uniform_double")), soname);
+[status, dynamic] = system (["readelf -d '" engine "'"]);
+assert (status == 0 && ! isempty (strfind (dynamic, ["(SONAME)             Library soname: [" soname "]"])), dynamic);
 s = Kiv_stream ();
 assert (rand (s, 1, 3), Y(1:3));   # the first positions, in order
 assert (size (randn (s, 1000, 1000)), [1000 1000]);
@@ -38,6 +51,11 @@ assert (sort ({methods_found.name}), {"rand.oct", "randi.oct", "randn.oct", "ran
 assert (isfile (fullfile (compiled, "@Kiv_stream", "private", "Kiv_stream_native.oct")));
 assert (! isempty (strfind (evalc ("help Kiv_stream.randi"), "Uniform random integers of a Kiv_stream")));
 assert (numel (unique (randperm (s, 20, 5))), 5);
+% The sampling methods, written over the draws, with their private functions.
+assert (numel (unique (randsample (s, 20, 5))), 5);
+[y, idx] = datasample (s, 11:20, 3, "Weights", 1:10);
+assert (y, 10 + idx');
+assert (! isempty (strfind (evalc ("help Kiv_stream.datasample"), "A random sample of data from a Kiv_stream")));
 assert_lookfor ();
 % A stream lives on across pkg unload and pkg load, its State readable.
 state = s.State;
@@ -69,17 +87,20 @@ info = pkg ("list", "kiv_gpu_rng");
 version = info{1}.version;
 assert (! isempty (strfind (get_help_text ("Kiv_uniform_double"), ["kiv_gpu_rng " version ","])));
 cited = evalc ("citation kiv_gpu_rng");
-assert (! isempty (strfind (cited, ["Version " version "."])), cited);
+% The year is the release's (DESCRIPTION's Date, from CITATION.cff), not the build's.
+year = info{1}.date(1:4);
+assert (! isempty (strfind (cited, ["Version " version ", " year "."])), cited);
+assert (! isempty (strfind (cited, ["year = {" year "}"])), cited);
 assert (! isempty (strfind (cited, "47(1), 159-164")), cited);
 assert (! isempty (strfind (cited, "50(6), 1073-1075")), cited);
 news_text = evalc ("news kiv_gpu_rng");
 assert (! isempty (strfind (news_text, ["changes for kiv_gpu_rng " version])), news_text);
 
 % A fresh session shows each method's help at once: Octave 9 and newer show
-% it only for a loaded method, which the package's PKG_ADD loads.
+% it only for a loaded method, and the package's PKG_ADD loads them all.
 load_package = sprintf ("pkg ('local_list', '%s'); pkg load kiv_gpu_rng;", fullfile (prefix, "octave_packages"));
 help_source = fullfile (fileparts (mfilename ("fullpath")), "..", "..", "front", "help");
-for method = {"rand", "randn", "randi", "randperm"}
+for method = {"rand", "randn", "randi", "randperm", "randsample", "datasample"}
   source = strsplit (fileread (fullfile (help_source, ["stream_" method{1} ".txt"])), "\n");
   [status, text] = system (sprintf ('"%s" --norc --no-history --eval "%s help Kiv_stream.%s" 2>&1', octave, load_package,
                                     method{1}));
