@@ -70,3 +70,32 @@ function(kiv_stream_method_sources template destination)
     kiv_help_header("${help}" ${destination}/${method}_help.h)
   endforeach()
 endfunction()
+
+# Writes <folder>/doc-cache once the functions' targets (<name><suffix>, for
+# the four functions and any further names given) are built, under the
+# target `target`: lookfor reads it in
+# place of the folder's functions, with an entry for the class, whose folder
+# it does not look into (octave/kiv_doc_cache.m).
+function(kiv_doc_cache folder target suffix)
+  if(NOT KIV_OCTAVE_CLI)
+    return()
+  endif()
+  set(names)
+  set(files ${folder}/@Kiv_stream/Kiv_stream.m)
+  set(functions ${ARGN})
+  foreach(entry IN LISTS KIV_FUNCTIONS)
+    kiv_function_fields(${entry} name distribution type)
+    list(APPEND functions ${name})
+  endforeach()
+  foreach(name IN LISTS functions)
+    list(APPEND names "'${name}'")
+    list(APPEND files ${name}${suffix})
+  endforeach()
+  list(JOIN names ", " names)
+  add_custom_command(OUTPUT ${folder}/doc-cache
+                     COMMAND ${KIV_OCTAVE_CLI} --norc --no-history --eval
+                             "addpath ('${PROJECT_SOURCE_DIR}/octave'); kiv_doc_cache ('${folder}', {${names}})"
+                     DEPENDS ${files} ${PROJECT_SOURCE_DIR}/octave/kiv_doc_cache.m
+                     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} COMMENT "Writing ${folder}/doc-cache for lookfor" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${folder}/doc-cache)
+endfunction()

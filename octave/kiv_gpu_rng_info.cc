@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <octave/oct.h>
@@ -15,13 +16,15 @@ extern char** environ;
 namespace {
 
 // The file of the engine that this session loaded: with several builds on
-// a machine, the one that answers.
+// a machine, the one that answers. (The loader names it by the run path of
+// the file that loaded it first, the class's private native half's
+// "$ORIGIN/../.." among them: the path is written without the "..".)
 std::string engine_file() {
   Dl_info where;
   if (dladdr(reinterpret_cast<void*>(&kiv_engine_version), &where) == 0 || where.dli_fname == nullptr) {
     return "unknown";
   }
-  return where.dli_fname;
+  return std::filesystem::path(where.dli_fname).lexically_normal().string();
 }
 
 // The stand-in's settings in the environment, as NAME=value.

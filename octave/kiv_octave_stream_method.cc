@@ -4,6 +4,7 @@
 
 #include <octave/cdef-class.h>
 #include <octave/cdef-object.h>
+#include <octave/defun-int.h>
 #include <octave/ov-classdef.h>
 
 #include "kiv_octave_stream.h"
@@ -40,4 +41,12 @@ octave_value_list kiv_octave_stream_method(const char* method, const octave_valu
   const octave_value_list drawn = kiv_octave_stream(method, call.data(), static_cast<int>(call.size()), 2);
   stream.put(place_property, drawn(1));
   return ovl(drawn(0));
+}
+
+octave_function* kiv_octave_stream_method_function(octave_builtin::fcn body, const char* method, const char* help,
+                                                   const octave::dynamic_library& file, bool relative) {
+  check_version(OCTAVE_API_VERSION, method);
+  octave_function* function = new octave_builtin(body, method, file.file_name(), help);
+  if (relative) function->mark_relative();
+  return function;
 }

@@ -4,6 +4,8 @@
 
 #include <octave/ov-base-mat.h>
 
+#include "kiv_engine.h"
+
 // octave_int<I> holds exactly one I, so the decoder reads its data as plain integers.
 static_assert(sizeof(octave_int64) == sizeof(std::int64_t) && sizeof(octave_uint8) == sizeof(std::uint8_t),
               "Octave's integers are plain integers in memory");
@@ -23,6 +25,14 @@ void keep_data(const octave_value& argument, const A& array, kiv_octave_describe
   described.value.data = kept->data();
   described.kept = std::move(kept);
 }
+
+// The stream class's native methods stay loaded until Octave ends, and the
+// engine with them (kiv_octave_stream_method.h): what the engine keeps
+// between fills goes instead whenever one of the front's files is unloaded
+// (clear functions, clear all), as it went with the engine before.
+struct release_kept_at_unload {
+  ~release_kept_at_unload() { kiv_engine_release(); }
+} release_kept;
 
 }  // namespace
 

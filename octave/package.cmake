@@ -2,7 +2,7 @@
 # folder @Kiv_stream, and in src/ the sources of the .oct functions and of
 # the class's native methods (the stream's native half among them) with the
 # build script (`configure`) that `pkg install` runs; post_install.m puts the
-# native methods in place.
+# native methods in place, and PKG_ADD loads them when the package loads.
 # Run with cmake -P and -DROOT=<source tree> -DGENERATED=<folder of the
 # generated function sources> -DSTAGE=<scratch folder> -DTARBALL=<output>
 # -DVERSION=<version> -DFUNCTIONS=<names> -DENGINE_SONAME=<the engine's SONAME>.
@@ -25,7 +25,8 @@ include(${ROOT}/front/kiv_stream_class.cmake)
 kiv_stream_class_folder(${package}/inst)
 kiv_stream_method_sources(${ROOT}/octave/stream_method.cc.in ${package}/src/methods)
 file(MAKE_DIRECTORY ${package}/inst/+Kiv_stream)
-file(COPY ${ROOT}/octave/package/post_install.m DESTINATION ${package})
+file(COPY ${ROOT}/octave/package/post_install.m ${ROOT}/octave/package/PKG_ADD ${ROOT}/octave/kiv_doc_cache.m
+     DESTINATION ${package})
 
 string(REPLACE ";" " " KIV_PACKAGE_FUNCTIONS "${FUNCTIONS}")
 string(REPLACE ";" " " KIV_PACKAGE_METHODS "${KIV_STREAM_METHODS}")

@@ -168,7 +168,9 @@ classdef Kiv_stream < handle
   % stream from the seeds inside the task and draws from substream i; the
   % pieces are then the same whichever worker runs which task. Octave's
   % parallel package cannot send classdef objects to its workers, so pass
-  % the seeds (or a State array), never a stream made outside the task:
+  % the seeds (or a State array), never a stream made outside the task (the
+  % parallel package refuses one itself, with "save_binary(): wrong type
+  % argument 'object'" or "clone: invalid object"):
   %   pkg load parallel
   %   task = @(i) randn (Kiv_stream ([1 2 3], [4 5 6], 'Substream', i), 1000, 1);
   %   pieces = pararrayfun (4, task, 1:8, 'UniformOutput', false);

@@ -1,11 +1,12 @@
 % Installs the Octave package into a temporary prefix, loads it, calls all
 % four functions and the stream class from the installed copy, unloads and
 % uninstalls it.
-% Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder>
+% Run as: octave-cli --norc --no-history package_test.m <package tarball> <empty folder> <octave-cli>
 args = argv ();
-[tarball, prefix] = args{1:2};
+[tarball, prefix, octave] = args{1:3};
+addpath (fileparts (mfilename ("fullpath")));
 functions = {"Kiv_uniform_double", "Kiv_normal_double", "Kiv_uniform_single", "Kiv_normal_single", ...
-             "Kiv_stream", "Kiv_stream_native"};
+             "Kiv_stream"};
 classes = {"double", "double", "single", "single"};
 pkg ("prefix", fullfile (prefix, "share"), fullfile (prefix, "lib"));
 pkg ("local_list", fullfile (prefix, "octave_packages"));
@@ -25,7 +26,7 @@ for k = 1:4
 endfor
 Y = Kiv_uniform_double (128, 128, [12345 12345 12345], [12345 12345 12345], 0);
 assert (Y(1), 545508589 * hex2num ("3DF000000D10000B"));  # the published first output
-assert (strncmp (which ("Kiv_stream_native"), prefix, numel (prefix)));
+assert (! exist ("Kiv_stream_native"), "the class's native half is seen outside the class");
 % The report names the package's version and the engine beside the functions,
 % whose SONAME changes with the major version alone.
 info = kiv_gpu_rng_info ();
@@ -44,9 +45,10 @@ assert (rand (s, 1, 3), Y(1:3));   # the first positions, in order
 assert (size (randn (s, 1000, 1000)), [1000 1000]);
 assert (! isempty (strfind (evalc ("help Kiv_stream"), "Substream")));
 % The stream's draws are the native methods, in the class's folder beside the engine.
-compiled = fileparts (which ("Kiv_stream_native"));
+compiled = fileparts (which ("Kiv_uniform_double"));
 methods_found = dir (fullfile (compiled, "@Kiv_stream", "*.oct"));
 assert (sort ({methods_found.name}), {"rand.oct", "randi.oct", "randn.oct", "randperm.oct"});
+assert (isfile (fullfile (compiled, "@Kiv_stream", "private", "Kiv_stream_native.oct")));
 assert (! isempty (strfind (evalc ("help Kiv_stream.randi"), "Uniform random integers of a Kiv_stream")));
 assert (numel (unique (randperm (s, 20, 5))), 5);
 % The sampling methods, written over the draws, with their private functions.
@@ -54,9 +56,22 @@ assert (numel (unique (randsample (s, 20, 5))), 5);
 [y, idx] = datasample (s, 11:20, 3, "Weights", 1:10);
 assert (y, 10 + idx');
 assert (! isempty (strfind (evalc ("help Kiv_stream.datasample"), "A random sample of data from a Kiv_stream")));
+assert_lookfor ();
 % A stream lives on across pkg unload and pkg load, its State readable.
 state = s.State;
 pkg unload kiv_gpu_rng
+% ... and works in full while the package is unloaded: the methods were
+% loaded with the package, the native half is the class's own.
+t = Kiv_stream ();
+assert (rand (t, 1, 3), Y(1:3));
+assert ([size(randn (t, 2, 3)), size(randi (t, 9, 1, 4)), size(randperm (t, 5))], [2 3 1 4 1 5]);
+t.Position = 1;
+assert (rand (t), Y(2));
+t.State = state;
+assert (t.State, state);
+reset (t, 42);
+assert (! isempty (strfind (evalc ("disp (t)"), "Position: 0")));
+clear t
 pkg load kiv_gpu_rng
 assert (s.State, state);
 clear s
@@ -80,6 +95,27 @@ assert (! isempty (strfind (cited, "47(1), 159-164")), cited);
 assert (! isempty (strfind (cited, "50(6), 1073-1075")), cited);
 news_text = evalc ("news kiv_gpu_rng");
 assert (! isempty (strfind (news_text, ["changes for kiv_gpu_rng " version])), news_text);
+
+% A fresh session shows each method's help at once: Octave 9 and newer show
+% it only for a loaded method, and the package's PKG_ADD loads them all.
+load_package = sprintf ("pkg ('local_list', '%s'); pkg load kiv_gpu_rng;", fullfile (prefix, "octave_packages"));
+help_source = fullfile (fileparts (mfilename ("fullpath")), "..", "..", "front", "help");
+for method = {"rand", "randn", "randi", "randperm", "randsample", "datasample"}
+  source = strsplit (fileread (fullfile (help_source, ["stream_" method{1} ".txt"])), "\n");
+  [status, text] = system (sprintf ('"%s" --norc --no-history --eval "%s help Kiv_stream.%s" 2>&1', octave, load_package,
+                                    method{1}));
+  assert (status == 0 && ! isempty (strfind (text, strtrim (source{1}))), "help Kiv_stream.%s in a fresh session:\n%s",
+          method{1}, text);
+endfor
+
+% A malformed setting does not stop the package from loading: the draws
+% report it.
+[status, text] = system (sprintf ('CPU_CUDA_WORKERS=abc "%s" --norc --no-history --eval "%s %s" 2>&1', octave,
+                                  load_package, "try, rand (Kiv_stream ()); catch err, disp (err.identifier); end"));
+assert (status == 0 && ! isempty (strfind (text, "Kiv_stream:setting")), "with CPU_CUDA_WORKERS=abc:\n%s", text);
+
+% Sessions that end with streams alive, each in a process of its own.
+exit_cases (octave, load_package, "pkg unload kiv_gpu_rng;");
 
 pkg unload kiv_gpu_rng
 assert (! any (cellfun (@(f) exist (f), functions)), "the functions are still there after pkg unload");

@@ -12,6 +12,7 @@ function work = stand_in_stream_class (folder, native)
   mkdir (work);
   copyfile (fullfile (folder, "@Kiv_stream"), fullfile (work, "@Kiv_stream"));
   mkdir (fullfile (work, "@Kiv_stream", "private"));
+  delete (fullfile (work, "@Kiv_stream", "private", "Kiv_stream_native.*"));  # the folder's own
   if (nargin > 1)
     [~, ~, extension] = fileparts (native);
     copyfile (native, fullfile (work, "@Kiv_stream", "private", ["Kiv_stream_native" extension]));

@@ -17,7 +17,10 @@ run() {
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 chmod 755 "$copy"
-cp "$engine" "$copy"/
+# Under the name the modules record (the engine's SONAME), which
+# LD_LIBRARY_PATH finds: nobody cannot read the build folder of their run path.
+soname=$(readelf -d "$engine" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+cp "$engine" "$copy/${soname:-$(basename "$engine")}"
 # The front's functions and help files, and the class with its methods.
 for file in "$folder"/*.m "$folder"/*.oct "$folder"/*.mex "$folder"/@Kiv_stream "$folder"/+Kiv_stream; do
   if [ -e "$file" ]; then cp -r "$file" "$copy"/; fi
