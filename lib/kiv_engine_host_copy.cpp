@@ -261,11 +261,12 @@ kiv_engine_outcome kiv_engine_allocation_failure(std::size_t bytes, const char* 
 kiv_engine_outcome kiv_engine_fill_and_copy(std::size_t bytes, void* result, kiv_engine_device_fill fill,
                                             const void* context) {
   kept_resources& k = kept();
-  // The copy's stream first: on the CPU stand-in it is a thread, which must
-  // not find the system's limit taken by the workers that the fill starts.
-  if (kiv_engine_outcome failure = make_ring_ready(k); failure.failed()) return failure;
   device_buffer buffer;
   if (kiv_engine_outcome failure = take_device_buffer(k, bytes, buffer); failure.failed()) return failure;
+  // The copy's stream before the fill: on the CPU stand-in it is a thread,
+  // which must not find the system's limit taken by the workers that the
+  // fill starts.
+  if (kiv_engine_outcome failure = make_ring_ready(k); failure.failed()) return failure;
   if (kiv_engine_outcome failure = fill(context, buffer.data); failure.failed()) return failure;
   ask_for_huge_pages(result, bytes);
   return copy_through_ring(k, buffer.data, bytes, static_cast<char*>(result));
