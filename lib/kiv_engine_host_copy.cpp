@@ -32,6 +32,7 @@ struct kept_resources {
   cudaEvent_t filled = nullptr;  // the end of the fill on the default stream
   cudaStream_t stream = nullptr;
   std::unique_ptr<kiv_worker_pool> own_workers;  // on a GPU (copy_workers)
+  bool device_used = false;  // device memory taken since the last release
 
   // Frees what is kept, waiting first for copies still in flight into the ring.
   void release() {
@@ -52,6 +53,11 @@ struct kept_resources {
     device = nullptr;
     device_bytes = 0;
     own_workers.reset();
+    if (device_used) {  // what the runtime keeps of freed device memory goes back too
+      cudaMemPool_t pool = nullptr;
+      if (cudaDeviceGetDefaultMemPool(&pool, 0) == cudaSuccess) cudaMemPoolTrimTo(pool, 0);
+      device_used = false;
+    }
     cudaGetLastError();  // failures of the release are not the next call's
   }
 
@@ -64,6 +70,7 @@ struct kept_resources {
     std::fill(std::begin(landed), std::end(landed), nullptr);
     filled = nullptr;
     stream = nullptr;
+    device_used = false;
     static_cast<void>(own_workers.release());
   }
 
@@ -105,6 +112,7 @@ struct device_buffer {
 };
 
 kiv_engine_outcome take_device_buffer(kept_resources& k, std::size_t bytes, device_buffer& buffer) {
+  k.device_used = true;
   if (bytes <= device_limit(k)) {
     if (k.device_bytes < bytes) {
       cudaFree(k.device);

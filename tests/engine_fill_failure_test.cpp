@@ -194,6 +194,24 @@ TEST(EngineFillFailure, ACallbackThatThrowsLeavesNoDeviceBufferBehind) {
   kiv_engine_release();
 }
 
+// Releasing the engine (as clearing a session's functions does) gives back
+// the device memory it took, what the runtime keeps of it for reuse among
+// it: the engine's library may stay loaded, its memory does not.
+TEST(EngineFillFailure, ReleaseLeavesNoFreedDeviceMemoryKept) {
+  cpu_cuda::testing::set_discrete_device(true);
+  const int np = 256;  // 16 MiB of floats: a mapping of its own, which the runtime would keep
+  kiv_engine_plan plan = direct_plan(KIV_ENGINE_UNIFORM, KIV_ENGINE_FLOAT, 7, np);
+  std::vector<float> result(std::size_t{16384} * np);
+  kiv_engine_status status;
+  ASSERT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_DONE) << status.text;
+  kiv_engine_release();
+  EXPECT_EQ(cpu_cuda::testing::cached_bytes(), 0u);
+  ASSERT_EQ(kiv_engine_fill(&plan, result.data(), &status), KIV_ENGINE_DONE) << status.text;
+  cpu_cuda::testing::set_discrete_device(false);
+  kiv_engine_release();
+  EXPECT_EQ(cpu_cuda::testing::cached_bytes(), 0u);
+}
+
 // Prints each fill's status and whether it gave the recurrence's values.
 void report_fill(const char* what) {
   const unsigned int seed1[3] = {1, 2, 3}, seed2[3] = {4, 5, 6};

@@ -383,6 +383,23 @@ cudaError_t cudaMemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes) {
   return cudaSuccess;
 }
 
+struct cpu_cuda_mem_pool {};
+
+cudaError_t cudaDeviceGetDefaultMemPool(cudaMemPool_t* pool, int device) {
+  static cpu_cuda_mem_pool the_pool;
+  if (pool == nullptr) return record(cudaErrorInvalidValue);
+  if (device != 0) return record(cudaErrorInvalidDevice);
+  *pool = &the_pool;
+  return cudaSuccess;
+}
+
+cudaError_t cudaMemPoolTrimTo(cudaMemPool_t pool, std::size_t min_bytes_to_keep) {
+  if (pool == nullptr) return record(cudaErrorInvalidValue);
+  std::lock_guard<std::mutex> lock(memory_mutex);
+  while (mapping_cache_bytes > min_bytes_to_keep) drop_oldest_mapping();
+  return cudaSuccess;
+}
+
 cudaError_t cudaGetDeviceCount(int* count) {
   if (count == nullptr) return record(cudaErrorInvalidValue);
   *count = 1;

@@ -90,6 +90,12 @@ cudaError_t cudaMemcpy(void* destination, const void* source, std::size_t bytes,
 cudaError_t cudaMemset(void* device_pointer, int value, std::size_t bytes);
 // Free and total device memory: the host's available and physical memory.
 cudaError_t cudaMemGetInfo(std::size_t* free_bytes, std::size_t* total_bytes);
+// The device's memory pool holds the freed large allocations that are kept
+// for reuse; trimming it gives them back to the system.
+struct cpu_cuda_mem_pool;
+using cudaMemPool_t = cpu_cuda_mem_pool*;
+cudaError_t cudaDeviceGetDefaultMemPool(cudaMemPool_t* pool, int device);
+cudaError_t cudaMemPoolTrimTo(cudaMemPool_t pool, std::size_t min_bytes_to_keep);
 // Waits for the work of every stream.
 cudaError_t cudaDeviceSynchronize();
 cudaError_t cudaGetDeviceCount(int* count);  // one device: the CPU
