@@ -332,8 +332,8 @@ for k = 1:rows (forms)
       assert (err.identifier, "Kiv_stream:concatenation");
       assert (! isempty (strfind (err.message, "cell array")) && ! isempty (strfind (err.message, "{a, b}")),
               "%s: %s", forms{k, 1}, err.message);
-    else
-      assert (err.message, forms{k, 2});
+    else  # Octave 11 puts "cat: " before it
+      assert (any (strcmp (err.message, {forms{k, 2}, ["cat: " forms{k, 2}]})), "%s: %s", forms{k, 1}, err.message);
     endif
   end_try_catch
   assert (! exist ("x", "var"), "%s made x", forms{k, 1});
