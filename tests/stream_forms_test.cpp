@@ -231,6 +231,11 @@ TEST(StreamForms, CreateMakesStreamsKOfTheSeedsFamily) {
        {}, 6, true},
       {"CellOutput false", 1, {text("NumStreams"), d(2), text("CellOutput"), truth(false)}, 0, {1}, 2, false},
       {"CellOutput 0", 2, {text("NumStreams"), d(2), text("celloutput"), d(0)}, 0, {1, 2}, 2, false},
+      // A truth of any numeric class, as a logical is.
+      {"CellOutput uint8 1", 1, {text("NumStreams"), d(2), text("CellOutput"), numeric<std::uint8_t>(c::uint8_class, {1})},
+       0, {1, 2}, 2, true},
+      {"CellOutput int8 0", 1, {text("NumStreams"), d(2), text("CellOutput"), numeric<std::int8_t>(c::int8_class, {0})},
+       0, {1}, 2, false},
       {"NormalTransform", 1, {text("NormalTransform"), text("BoxMuller")}, 0, {1}, 1, false},
   };
   for (const auto& k : cases) {
@@ -285,6 +290,12 @@ TEST(StreamForms, CreateRefusals) {
       {3, {text("NumStreams"), d(3), text("StreamIndices"), doubles({1, 2})}, "nargout", "makes 2 streams"},
       {1, {text("CellOutput"), d(2)}, "nargin", "CellOutput must be true or false (a logical, or 0 or 1), got 2"},
       {1, {text("CellOutput"), text("yes")}, "nargin", "CellOutput must be true or false"},
+      {1, {text("CellOutput"), d(0.5)}, "nargin", "CellOutput must be true or false (a logical, or 0 or 1), got 0.5"},
+      {1, {text("CellOutput"), numeric<std::int8_t>(c::int8_class, {-1})}, "nargin",
+       "CellOutput must be true or false (a logical, or 0 or 1), got -1"},
+      {1, {text("CellOutput"), numeric<unsigned char>(c::logical_class, {1, 1})}, "nargin",
+       "CellOutput must be true or false (a logical, or 0 or 1), got a value of class "},
+      {1, {text("CellOutput"), doubles({1, 1})}, "nargin", "CellOutput must be true or false"},
       {1, {text("NormalTransform"), text("Ziggurat")}, "normalTransform", "not by 'Ziggurat'"},
       {1, {text("NumStreams")}, "nargin", "options come in name, value pairs"},
       {1, {text("StreamIndex"), d(2)}, "nargin", "unknown option 'StreamIndex'"},
@@ -321,6 +332,11 @@ TEST(StreamForms, ReseedKeepsTheIndexAndNumStreams) {
   EXPECT_EQ(words_of(reseeded.stream), expected);
   EXPECT_EQ(reseeded.stream.substream, 1u);
   EXPECT_EQ(reseeded.stream.position, 0u);
+  // The seed's bound on both sides: 2^32 - 1 the last taken.
+  const kiv_stream_decoded last = decode({text("reseed"), u64(words), u64({4, 99}), d(4294967295.0)});
+  ASSERT_TRUE(last.accepted) << last.refusal.message;
+  EXPECT_EQ(seed_word(last.stream), 4294967295u);
+  EXPECT_EQ(seeds_of(last.stream), one_seed_words(4294967295u));
   const kiv_stream_decoded refused = decode({text("reseed"), u64(words), u64({4, 99}), d(4294967296.0)});
   EXPECT_STREQ(refused.refusal.mnemonic, "seed");
 }
