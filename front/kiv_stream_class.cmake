@@ -13,7 +13,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/kiv_help.cmake)
 
 set(KIV_STREAM_METHODS rand randn randi randperm)
 set(KIV_STREAM_SAMPLING_METHODS randsample datasample)
-set(KIV_STREAM_PRIVATE_FUNCTIONS sample_indices weighted_picks replacement_flag value_text)
+set(KIV_STREAM_PRIVATE_FUNCTIONS sample_indices weighted_picks replacement_flag value_text whole_scalar)
 set(KIV_STREAM_CLASS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # The help text of one method.

@@ -3,7 +3,7 @@ function idx = sample_indices (s, caller, n, k, replace, w)
   % sampled from 1 to n with or without replacement, weighted by w (empty:
   % none), each by its documented rule. Every check comes first: the one
   % draw at the end moves the stream, and is itself refused whole or done.
-  if (~(isnumeric (k) && isscalar (k) && isreal (k)) || ~(k >= 0 && k == floor (k) && isfinite (k)))
+  if (~whole_scalar (k, 0, Inf))
     error ('Kiv_stream:sampleSize', '%s: k, the number of values to sample, must be a whole number from 0 up, got %s', ...
            caller, value_text (k));
   end
