@@ -82,9 +82,9 @@ endfunction()
 
 # Writes <folder>/doc-cache once the functions' targets (<name><suffix>, for
 # the four functions and any further names given) are built, under the
-# target `target`: lookfor reads it in
-# place of the folder's functions, with an entry for the class, whose folder
-# it does not look into (octave/kiv_doc_cache.m).
+# target `target`: lookfor reads it in place of the folder's functions, with
+# an entry for the class, whose folder it does not look into
+# (octave/kiv_doc_cache.m).
 function(kiv_doc_cache folder target suffix)
   if(NOT KIV_OCTAVE_CLI)
     return()
