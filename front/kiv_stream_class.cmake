@@ -60,6 +60,15 @@ function(kiv_stream_class_folder destination)
   endforeach()
 endfunction()
 
+# Places a front's native half of the class, `target`, in the class folder
+# of the current build folder as the class's private function, which only
+# the class's code sees (and lookfor does not list): it finds the engine two
+# folders up. The Octave package's configure places its own the same way.
+function(kiv_stream_native_module target)
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/@Kiv_stream/private
+                        INSTALL_RPATH "$ORIGIN/../..")
+endfunction()
+
 # Writes, for the Octave build's native methods, <destination>/<method>.cc
 # from `template` and <destination>/<method>_help.h with the method's help.
 function(kiv_stream_method_sources template destination)
@@ -73,9 +82,9 @@ endfunction()
 
 # Writes <folder>/doc-cache once the functions' targets (<name><suffix>, for
 # the four functions and any further names given) are built, under the
-# target `target`: lookfor reads it in
-# place of the folder's functions, with an entry for the class, whose folder
-# it does not look into (octave/kiv_doc_cache.m).
+# target `target`: lookfor reads it in place of the folder's functions, with
+# an entry for the class, whose folder it does not look into
+# (octave/kiv_doc_cache.m).
 function(kiv_doc_cache folder target suffix)
   if(NOT KIV_OCTAVE_CLI)
     return()

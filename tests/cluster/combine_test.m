@@ -135,6 +135,18 @@ unwind_protect
     "points 0", stream, {0, set("points", 0)}, "field", "part-0.txt: points must be";
     "points negative", offsets, {0, set("points", -100000)}, "field", "part-0.txt: points must be";
     "points NaN", stream, {3, set("points", NaN)}, "field", "part-3.txt: points must be";
+    % The bounds of inside (0 to points) and points (1 to 2^53), each side.
+    "inside 0", stream, {2, set("inside", 0)}, "", "";
+    "inside -1", stream, {2, set("inside", -1)}, "field", ...
+        "part-2.txt: inside must be a whole number (a double) from 0 to points (16384), got -1";
+    "inside equal to points", stream, {2, set("inside", 16384)}, "", "";
+    "inside one above points", stream, {2, set("inside", 16385)}, "field", ...
+        "part-2.txt: inside must be a whole number (a double) from 0 to points (16384), got 16385";
+    "points 1", stream, {2, @(p) setfield (setfield (p, "points", 1), "inside", 1)}, "disagree", ...
+        "disagree on the points per task";
+    "points 2^53", stream, {2, set("points", 2^53)}, "disagree", "disagree on the points per task";
+    "points 2^53 + 2", stream, {2, set("points", 2^53 + 2)}, "field", ...
+        "part-2.txt: points must be a whole number (a double) from 1 to 2^53, got ";
     "a fractional index", stream, {1, set("index", 1.5)}, "index", "part-1.txt: index must be";
     "an index past the array", stream, {3, set("index", 7), "part-7.txt"}, "index", "part-7.txt: index must be";
     "a fifth part made from part 3", stream, ...

@@ -97,10 +97,15 @@ news_text = evalc ("news kiv_gpu_rng");
 assert (! isempty (strfind (news_text, ["changes for kiv_gpu_rng " version])), news_text);
 
 % A fresh session shows each method's help at once: Octave 9 and newer show
-% it only for a loaded method, and the package's PKG_ADD loads them all.
+% it only for a loaded method, and the package's PKG_ADD loads them all,
+% every method that has a help source (a method added there and not to
+% PKG_ADD fails here).
 load_package = sprintf ("pkg ('local_list', '%s'); pkg load kiv_gpu_rng;", fullfile (prefix, "octave_packages"));
 help_source = fullfile (fileparts (mfilename ("fullpath")), "..", "..", "front", "help");
-for method = {"rand", "randn", "randi", "randperm", "randsample", "datasample"}
+help_files = dir (fullfile (help_source, "stream_*.txt"));
+methods_helped = regexprep ({help_files.name}, '^stream_(.*)\.txt$', '$1');
+assert (all (ismember ({"rand", "randn", "randi", "randperm", "randsample", "datasample"}, methods_helped)));
+for method = methods_helped
   source = strsplit (fileread (fullfile (help_source, ["stream_" method{1} ".txt"])), "\n");
   [status, text] = system (sprintf ('"%s" --norc --no-history --eval "%s help Kiv_stream.%s" 2>&1', octave, load_package,
                                     method{1}));
