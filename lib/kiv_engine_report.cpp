@@ -1,6 +1,5 @@
 // What the engine is and runs on, for a user's report of a problem.
 #include <cstdio>
-#include <cstring>
 
 #include "kiv_engine.h"
 #include "kiv_platform.h"
