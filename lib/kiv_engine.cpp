@@ -185,10 +185,6 @@ bool works_in_host_memory() {
   return integrated != 0 && can_map != 0;
 }
 
-// Where the device works in host memory (an integrated device, as the CPU
-// stand-in is), `result` is mapped for it and the kernels write straight
-// into it, so its pages are first touched by the threads that fill them;
-// elsewhere through the kept device buffer and the ring.
 // The result mapped for the device until the fill leaves, however it leaves.
 struct registration {
   void* host;
@@ -199,6 +195,10 @@ struct registration {
   }
 };
 
+// Where the device works in host memory (an integrated device, as the CPU
+// stand-in is), `result` is mapped for it and the kernels write straight
+// into it, so its pages are first touched by the threads that fill them;
+// elsewhere through the kept device buffer and the ring.
 kiv_engine_outcome fill(bool in_place, std::size_t bytes, void* result, const piece& work) {
   if (!in_place) return kiv_engine_fill_and_copy(bytes, result, &run_piece, &work);
   const cudaError_t registered = cudaHostRegister(result, bytes, cudaHostRegisterMapped);

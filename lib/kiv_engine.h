@@ -128,7 +128,8 @@ const char* kiv_engine_lanes(void);
 
 /* The CPU threads that make the values (the CPU build: CPU_CUDA_WORKERS or
    one per core the process may run on) or that copy them into host memory
-   (the CUDA build); 0 when the setting is malformed. */
+   (the CUDA build); 0 when a setting of the CPU build is malformed, which
+   refuses every fill. */
 int kiv_engine_workers(void);
 
 #ifdef __cplusplus

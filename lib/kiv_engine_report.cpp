@@ -1,12 +1,12 @@
 // What the engine is and runs on, for a user's report of a problem.
 #include <cstdio>
-#include <cstring>
 
 #include "kiv_engine.h"
 #include "kiv_platform.h"
 #include "kiv_worker_pool.h"
 #if !KIV_PLATFORM_CUDA
 #include "cpu_cuda/lane_blocks.h"
+#include "cpu_cuda/settings.h"
 #include "kiv_lanes_target.h"
 #endif
 
@@ -54,6 +54,7 @@ int kiv_engine_workers(void) {
 #if KIV_PLATFORM_CUDA
   return kiv_cores_available();  // the threads that copy results into host memory
 #else
+  if (!cpu_cuda::setting_problem().empty()) return 0;  // every fill is refused: no thread makes values
   int workers = 0;
   if (cudaDeviceGetAttribute(&workers, cudaDevAttrMultiProcessorCount, 0) != cudaSuccess) {
     cudaGetLastError();

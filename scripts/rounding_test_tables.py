@@ -61,7 +61,7 @@ def log_tables():
         return (mp.log1p(r) - r + r * r / 2) / r ** 3
 
     coefficients, level = remez(q, lambda r: r ** 3 / mp.log1p(r), r_lo, r_hi, 4)
-    return edges, inv, minus_log_inv, (r_lo, r_hi), coefficients, level
+    return inv, minus_log_inv, (r_lo, r_hi), coefficients, level
 
 
 def sincos_tables():
@@ -85,7 +85,7 @@ def sincos_tables():
 
 
 def main():
-    edges, inv, minus_log_inv, (r_lo, r_hi), Q, log_level = log_tables()
+    inv, minus_log_inv, (r_lo, r_hi), Q, log_level = log_tables()
     # Rounding: the table's and k ln 2's (each 1/2 ulp of a term at most
     # 1/0.015 times the result), the polynomial's few operations.
     log_bound = mp.ceil(log_level / ulp + 64)

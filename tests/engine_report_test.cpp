@@ -7,6 +7,7 @@
 #include <hwy/targets.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -59,4 +60,27 @@ TEST(Report, WorkersAreThePools) {
     cpu_cuda::testing::set_worker_count(workers);
     EXPECT_EQ(kiv_engine_workers(), workers != 0 ? workers : cpu_cuda::testing::worker_count());
   }
+}
+
+// A malformed setting, CPU_CUDA_WORKERS's own or another's, refuses every
+// fill: no thread makes values. Its edge: 4096 workers is well formed, 4097
+// not.
+TEST(Report, NoWorkersUnderAMalformedSetting) {
+  struct setting_case {
+    const char* name;
+    const char* value;
+    bool malformed;
+  };
+  const setting_case cases[] = {{"CPU_CUDA_WORKERS", "abc", true},
+                                {"CPU_CUDA_WORKERS", "4097", true},
+                                {"CPU_CUDA_WORKERS", "4096", false},
+                                {"CPU_CUDA_LANES", "2", true}};
+  cpu_cuda::testing::set_worker_count(3);
+  for (const setting_case& c : cases) {
+    setenv(c.name, c.value, 1);
+    EXPECT_EQ(kiv_engine_workers(), c.malformed ? 0 : 3) << c.name << "=" << c.value;
+    unsetenv(c.name);
+  }
+  EXPECT_EQ(kiv_engine_workers(), 3);
+  cpu_cuda::testing::set_worker_count(0);
 }

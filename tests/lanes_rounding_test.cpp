@@ -90,6 +90,15 @@ void Evaluate(const float* x, std::size_t n, bool logarithm, results* r) {
   }
 }
 
+// Whether every lane of x[0 .. lanes) is clear of the float rounding
+// boundaries by the logarithm's margin (`logarithm`), else by the sine and
+// cosine's.
+bool AllClear(const double* x, bool logarithm) {
+  const math::double_vector v = hn::LoadU(math::double_tag(), x);
+  return logarithm ? math::all_clear_of_float_boundaries<math::log_rounding_margin>(v)
+                   : math::all_clear_of_float_boundaries<math::sincos_rounding_margin>(v);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace lanes_rounding_test
 HWY_AFTER_NAMESPACE();
@@ -101,6 +110,7 @@ namespace lanes_rounding_test {
 HWY_EXPORT(TakesRoundingTest);
 HWY_EXPORT(Lanes);
 HWY_EXPORT(Evaluate);
+HWY_EXPORT(AllClear);
 
 namespace {
 
@@ -225,6 +235,42 @@ TEST(LanesRounding, EveryFloatArgumentGivesTheExactPathsBitsOnEveryTarget) {
   }
   hwy::SetSupportedTargetsForTest(0);
   if (swept == 0) GTEST_SKIP() << "no target of this build takes the rounding test";
+}
+
+// The rounding test's edge: a double `margin` doubles from a float rounding
+// boundary (the midpoint of two floats) is not clear of it, one a double
+// further is; on both sides of the boundary, for both signs, at the top of
+// a binade, in every lane among clear ones, on every target of the build.
+TEST(LanesRounding, ALaneIsClearOfABoundaryFromOneDoubleBeyondTheMargin) {
+  struct margin_case {
+    bool logarithm;
+    std::int64_t margin;  // as kiv_lanes_math-inl.h states it
+  };
+  const margin_case margins[] = {{true, 3008}, {false, 10516}};
+  const float floats[] = {1.0f, -1.5f, 0x1.fffffep0f, 0x1.0p-32f, -0x1.921fb6p2f};
+  for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    const std::size_t lanes = HWY_DYNAMIC_DISPATCH(Lanes)();
+    for (const margin_case& m : margins) {
+      for (const float f : floats) {
+        // Half a float step beyond f, away from zero: the low 29 bits of the
+        // double are 2^28.
+        const std::int64_t midpoint = ref::bits_as<std::int64_t>(static_cast<double>(f)) | (std::int64_t{1} << 28);
+        for (const std::int64_t apart : {-m.margin - 1, -m.margin, m.margin, m.margin + 1}) {
+          const bool clear = apart == -m.margin - 1 || apart == m.margin + 1;
+          for (std::size_t lane = 0; lane < lanes; ++lane) {
+            std::vector<double> x(lanes, static_cast<double>(f));  // a float itself is clear
+            x[lane] = ref::bits_as<double>(midpoint + apart);
+            EXPECT_EQ(HWY_DYNAMIC_DISPATCH(AllClear)(x.data(), m.logarithm), clear)
+                << hwy::TargetName(target) << ": " << std::hexfloat << x[lane] << ", " << apart
+                << " doubles from the midpoint above " << f << ", lane " << lane << " of " << lanes
+                << (m.logarithm ? " (logarithm)" : " (sine and cosine)");
+          }
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 }  // namespace

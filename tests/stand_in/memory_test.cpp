@@ -39,6 +39,37 @@ TEST(Memory, ReusedBufferIsAValidAllocation) {
   cudaGetLastError();
 }
 
+// Trimming the default pool gives back the oldest freed mappings until no
+// more than the bytes to keep are kept: exactly the bytes kept keeps them
+// all, a byte fewer drops the oldest, 0 drops every one. Only device 0 has
+// a pool, and a call needs one.
+TEST(Memory, TrimmingThePoolKeepsAtMostTheBytesAsked) {
+  using cpu_cuda::testing::cached_bytes;
+  cudaMemPool_t pool = nullptr;
+  EXPECT_EQ(cudaDeviceGetDefaultMemPool(nullptr, 0), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaDeviceGetDefaultMemPool(&pool, 1), cudaErrorInvalidDevice);
+  EXPECT_EQ(cudaMemPoolTrimTo(nullptr, 0), cudaErrorInvalidValue);
+  cudaGetLastError();
+  ASSERT_EQ(cudaDeviceGetDefaultMemPool(&pool, 0), cudaSuccess);
+  ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(cudaMemPoolTrimTo(pool, 0), cudaSuccess);
+  ASSERT_EQ(cached_bytes(), 0u);
+  constexpr std::size_t mib = std::size_t{1} << 20;
+  void* older = nullptr;
+  void* newer = nullptr;
+  ASSERT_EQ(cudaMalloc(&older, 2 * mib), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(&newer, 4 * mib), cudaSuccess);
+  ASSERT_EQ(cudaFree(older), cudaSuccess);
+  ASSERT_EQ(cudaFree(newer), cudaSuccess);
+  ASSERT_EQ(cached_bytes(), 6 * mib);
+  EXPECT_EQ(cudaMemPoolTrimTo(pool, 6 * mib), cudaSuccess);
+  EXPECT_EQ(cached_bytes(), 6 * mib);
+  EXPECT_EQ(cudaMemPoolTrimTo(pool, 6 * mib - 1), cudaSuccess);
+  EXPECT_EQ(cached_bytes(), 4 * mib) << "the older mapping goes first";
+  EXPECT_EQ(cudaMemPoolTrimTo(pool, 0), cudaSuccess);
+  EXPECT_EQ(cached_bytes(), 0u);
+}
+
 TEST(Memory, CopiesCheckTheirDirection) {
   void* device = nullptr;
   ASSERT_EQ(cudaMalloc(&device, 64), cudaSuccess);
